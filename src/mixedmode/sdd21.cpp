@@ -1,0 +1,92 @@
+#include "mixedmode/sdd21.h"
+
+#include <cmath>
+#include <string>
+
+#include "run/failure.h"
+
+namespace tarnwick {
+namespace {
+
+enum class Format { kMagnitudeAngle, kDecibelAngle, kRealImaginary, kUnknown };
+
+Format ParseFormat(std::string_view word) {
+  if (EqualsLowerCase(word, "ma")) return Format::kMagnitudeAngle;
+  if (EqualsLowerCase(word, "db")) return Format::kDecibelAngle;
+  if (EqualsLowerCase(word, "ri")) return Format::kRealImaginary;
+  return Format::kUnknown;
+}
+
+// The results must match a reference that converts degrees with this six-decimal value of pi.
+constexpr double kPi = 3.141592;
+
+[[noreturn]] void FailOverflow(std::string detail) {
+  throw RunFailure{FailureCode::kOverflow, std::move(detail), {}};
+}
+
+std::string ElementName(int row, int column) {
+  const char name[] = {'S', static_cast<char>('0' + row), static_cast<char>('0' + column)};
+  return std::string(name, sizeof name);
+}
+
+double Checked(double value, int row, int column, const char* what) {
+  if (std::isinf(value)) {
+    FailOverflow(std::string(what) + " of " + ElementName(row, column) +
+                 " is beyond the double range");
+  }
+  return value;
+}
+
+}  // namespace
+
+double ComputeSdd21Db(const SParamTable& table, std::string_view dataFormat) {
+  const Format format = ParseFormat(dataFormat);
+  double re[5][5] = {};
+  double im[5][5] = {};
+  if (format != Format::kUnknown) {
+    for (int r = 1; r <= 4; ++r) {
+      for (int c = 1; c <= 4; ++c) {
+        const double a = table.cell[r][c][1];
+        const double b = table.cell[r][c][2];
+        if (format == Format::kRealImaginary) {
+          re[r][c] = a;
+          im[r][c] = b;
+          continue;
+        }
+        double magnitude = a;
+        if (format == Format::kDecibelAngle) {
+          magnitude = Checked(std::pow(10.0, a / 20), r, c, "the magnitude");
+        }
+        // The product first, then the division, as the reference computes the angle.
+        const double theta = Checked(b * kPi, r, c, "the angle") / 180;
+        re[r][c] = std::cos(theta) * magnitude;
+        im[r][c] = std::sin(theta) * magnitude;
+      }
+    }
+  }
+  // Left to right, each step rounded to double: the sums are not reassociated.
+  const double dr = (re[2][1] - re[4][1] - re[2][3] + re[4][3]) / 2;
+  const double di = (im[2][1] - im[4][1] - im[2][3] + im[4][3]) / 2;
+  if (!std::isfinite(dr) || !std::isfinite(di)) {
+    FailOverflow("the sum of S21, S41, S23 and S43 is beyond the double range");
+  }
+  const double dr2 = dr * dr;
+  const double di2 = di * di;
+  const double sum = dr2 + di2;
+  if (std::isinf(sum)) {
+    FailOverflow("the square of the differential element is beyond the double range");
+  }
+  const double m = std::sqrt(sum);
+  if (m == 0) {
+    std::string detail = "the SDD21 magnitude is zero";
+    if (format == Format::kUnknown) {
+      detail += dataFormat.empty()
+                    ? "; no option line precedes the record"
+                    : "; data format " + QuoteText(dataFormat) + " is not MA, DB or RI";
+    }
+    throw RunFailure{FailureCode::kInvalidArgument, std::move(detail), {}};
+  }
+  return (std::log(m) / std::log(10.0)) * 20;
+}
+
+}  // namespace tarnwick

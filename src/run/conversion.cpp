@@ -1,0 +1,144 @@
+#include "run/conversion.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "mixedmode/sdd21.h"
+#include "run/failure.h"
+#include "run/result.h"
+#include "touchstone/number.h"
+
+namespace tarnwick {
+namespace {
+
+// Lines are held whole; past this a line is surely not Touchstone, and a 32-bit process
+// would run out of address space long before the input ends.
+constexpr std::size_t kMaxLineBytes = std::size_t{256} << 20;
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+std::string Where(const RunState& state, std::uint64_t line) {
+  return state.inputName + " line " + std::to_string(line);
+}
+
+double FrequencyInHertz(const ReaderState& reader) {
+  const NumberResult number = ReadNumber(reader.frequencyText);
+  if (number.status == NumberStatus::kNotANumber) {
+    throw RunFailure{FailureCode::kTypeMismatch,
+                     "frequency " + QuoteText(reader.frequencyText) + " is not a number",
+                     {}};
+  }
+  const double hertz = number.value * reader.frequencyMultiplier;
+  if (number.status == NumberStatus::kOverflow || std::isinf(hertz)) {
+    throw RunFailure{FailureCode::kOverflow,
+                     "frequency " + QuoteText(reader.frequencyText) + " is beyond the double range",
+                     {}};
+  }
+  return hertz;
+}
+
+void HandleLine(RunState& state, std::string_view line) {
+  ++state.lineNumber;
+  if (state.lineNumber == 1 && line.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
+    line.remove_prefix(kByteOrderMark.size());
+  }
+  try {
+    switch (ClassifyLine(line)) {
+      case LineKind::kOptionLine:
+        ApplyOptionLine(state.reader, line);
+        break;
+      case LineKind::kDataLine:
+        if (state.reader.lineInRecord == 1) state.recordLine = state.lineNumber;
+        if (FeedDataLine(state.reader, line)) {
+          // The SDD21 value first: when both fail, its failure is the one reported.
+          const double sdd21 = ComputeSdd21Db(state.reader.table, state.reader.dataFormat);
+          WriteRow(state.out, FrequencyInHertz(state.reader), sdd21);
+        }
+        break;
+      case LineKind::kSkippedLine:
+        break;
+    }
+  } catch (RunFailure& failure) {
+    if (failure.where.empty()) failure.where = Where(state, state.lineNumber);
+    throw;
+  }
+}
+
+// The first CR or LF in [p, end), or nullptr.
+const char* FindLineEnd(const char* p, const char* end) {
+  const auto* lf =
+      static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+  const char* limit = lf != nullptr ? lf : end;
+  const auto* cr =
+      static_cast<const char*>(std::memchr(p, '\r', static_cast<std::size_t>(limit - p)));
+  return cr != nullptr ? cr : lf;
+}
+
+// Steps over the line end at `at`; a CR at the very end of the block may be the first half
+// of a CR LF pair, which the next block completes.
+const char* SkipLineEnd(RunState& state, const char* at, const char* end) {
+  if (*at == '\n') return at + 1;
+  if (at + 1 == end) {
+    state.afterCarriageReturn = true;
+    return end;
+  }
+  return at[1] == '\n' ? at + 2 : at + 1;
+}
+
+void Carry(RunState& state, const char* p, const char* end) {
+  const auto size = static_cast<std::size_t>(end - p);
+  if (state.carry.size() + size > kMaxLineBytes) {
+    throw RunFailure{FailureCode::kReadOrWriteError,
+                     "a line longer than 256 MiB; this is not a Touchstone file",
+                     Where(state, state.lineNumber + 1)};
+  }
+  state.carry.append(p, size);
+}
+
+}  // namespace
+
+void ConsumeInput(RunState& state, std::string_view bytes) {
+  const char* p = bytes.data();
+  const char* const end = p + bytes.size();
+  if (p == end) return;
+  if (state.afterCarriageReturn) {
+    state.afterCarriageReturn = false;
+    if (*p == '\n') ++p;
+  }
+  if (!state.carry.empty()) {
+    const char* lineEnd = FindLineEnd(p, end);
+    if (lineEnd == nullptr) {
+      Carry(state, p, end);
+      return;
+    }
+    Carry(state, p, lineEnd);
+    HandleLine(state, state.carry);
+    state.carry.clear();
+    p = SkipLineEnd(state, lineEnd, end);
+  }
+  while (p != end) {
+    const char* lineEnd = FindLineEnd(p, end);
+    if (lineEnd == nullptr) {
+      Carry(state, p, end);
+      return;
+    }
+    HandleLine(state, std::string_view(p, static_cast<std::size_t>(lineEnd - p)));
+    p = SkipLineEnd(state, lineEnd, end);
+  }
+}
+
+void FinishInput(RunState& state) {
+  if (!state.carry.empty()) {
+    HandleLine(state, state.carry);
+    state.carry.clear();
+  }
+  if (state.reader.lineInRecord != 1) {
+    const int linesHeld = state.reader.lineInRecord - 1;
+    throw RunFailure{FailureCode::kIncompleteRecord,
+                     "the input ends after " + std::to_string(linesHeld) +
+                         " of the 4 lines of the record that begins here",
+                     Where(state, state.recordLine)};
+  }
+}
+
+}  // namespace tarnwick

@@ -1,0 +1,65 @@
+#include "run/failure.h"
+
+namespace tarnwick {
+
+std::string_view FailureDescription(FailureCode code) {
+  switch (code) {
+    case FailureCode::kCannotOpenInput:
+      return "cannot open input";
+    case FailureCode::kCannotCreateResult:
+      return "cannot create result";
+    case FailureCode::kTypeMismatch:
+      return "type mismatch";
+    case FailureCode::kIndexOutOfRange:
+      return "index out of range";
+    case FailureCode::kOverflow:
+      return "overflow";
+    case FailureCode::kInvalidArgument:
+      return "invalid argument";
+    case FailureCode::kNotSParameters:
+      return "not S-parameters";
+    case FailureCode::kTooFewValues:
+      return "too few values";
+    case FailureCode::kIncompleteRecord:
+      return "incomplete record";
+    case FailureCode::kReadOrWriteError:
+      return "read or write error";
+  }
+  return "unknown failure";
+}
+
+std::string FormatFailure(const RunFailure& failure) {
+  std::string text = "failure ";
+  text += std::to_string(static_cast<int>(failure.code));
+  text += ": ";
+  text += FailureDescription(failure.code);
+  for (const std::string* part : {&failure.where, &failure.detail}) {
+    if (!part->empty()) {
+      text += ": ";
+      text += *part;
+    }
+  }
+  return text;
+}
+
+std::string QuoteText(std::string_view text) {
+  // A binary file or a runaway line must still give a short, single-line message.
+  constexpr std::size_t kMaxShown = 60;
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string quoted = "\"";
+  for (std::size_t i = 0; i < text.size() && i < kMaxShown; ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte >= 0x20 && byte < 0x7f && byte != '"' && byte != '\\') {
+      quoted += static_cast<char>(byte);
+    } else {
+      quoted += "\\x";
+      quoted += kHex[byte >> 4];
+      quoted += kHex[byte & 0xf];
+    }
+  }
+  if (text.size() > kMaxShown) quoted += "...";
+  quoted += '"';
+  return quoted;
+}
+
+}  // namespace tarnwick

@@ -1,0 +1,39 @@
+// How a run ends early. The core throws RunFailure; only the entry point reports it.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tarnwick {
+
+// Failure numbers double as the process exit status.
+enum class FailureCode : int {
+  kCannotOpenInput = 10,
+  kCannotCreateResult = 11,
+  kTypeMismatch = 12,
+  kIndexOutOfRange = 13,
+  kOverflow = 14,
+  kInvalidArgument = 15,
+  kNotSParameters = 16,
+  kTooFewValues = 17,
+  kIncompleteRecord = 18,
+  kReadOrWriteError = 19,
+};
+
+// The single way a run ends early. `where` names the input and line once the run loop knows them.
+struct RunFailure {
+  FailureCode code;
+  std::string detail;
+  std::string where;
+};
+
+// The fixed description of a failure number, such as "type mismatch".
+std::string_view FailureDescription(FailureCode code);
+
+// The one-line report, "failure N: DESCRIPTION: WHERE: DETAIL", leaving out empty parts.
+std::string FormatFailure(const RunFailure& failure);
+
+// `text` fit for a one-line message: quoted, bytes outside printable ASCII as \xNN, cut at 60.
+std::string QuoteText(std::string_view text);
+
+}  // namespace tarnwick

@@ -1,0 +1,48 @@
+#include "run/result.h"
+
+#include <charconv>
+
+#include "platform/platform.h"
+#include "touchstone/touchstone.h"
+
+namespace tarnwick {
+
+std::string DeriveResultName(std::string_view inputName) {
+  constexpr std::string_view kFrom = ".s4p";
+  constexpr std::string_view kTo = ".csv";
+  const std::size_t nameStart = FileNameStart(inputName);
+  std::string result(inputName.substr(0, nameStart));
+  const std::string_view fileName = inputName.substr(nameStart);
+  std::size_t done = 0;
+  for (std::size_t found = fileName.find(kFrom); found != std::string_view::npos;
+       found = fileName.find(kFrom, done)) {
+    result.append(fileName.substr(done, found - done)).append(kTo);
+    done = found + kFrom.size();
+  }
+  if (done != 0) return result.append(fileName.substr(done));
+  if (fileName.size() >= kFrom.size() &&
+      EqualsLowerCase(fileName.substr(fileName.size() - kFrom.size()), kFrom)) {
+    return result.append(fileName.substr(0, fileName.size() - kFrom.size())).append(kTo);
+  }
+  return result.append(fileName).append(kTo);
+}
+
+void WriteHeader(std::string& out) { out += "\"f(hz)\",\"SDD21(db)\"\r\n"; }
+
+void AppendNumber(std::string& out, double value) {
+  // to_chars with general format and a precision is specified to match printf's "%.15g",
+  // without printf's dependence on the locale.
+  char buffer[32];
+  const auto written =
+      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 15);
+  out.append(buffer, written.ptr);
+}
+
+void WriteRow(std::string& out, double frequencyHz, double sdd21Db) {
+  AppendNumber(out, frequencyHz);
+  out += ',';
+  AppendNumber(out, sdd21Db);
+  out += "\r\n";
+}
+
+}  // namespace tarnwick

@@ -1,0 +1,22 @@
+// Reading a number written in a Touchstone field.
+#pragma once
+
+#include <string_view>
+
+namespace tarnwick {
+
+enum class NumberStatus { kOk, kNotANumber, kOverflow };
+
+struct NumberResult {
+  double value;
+  NumberStatus status;
+};
+
+// Reads the whole of `text` as a decimal number: optional sign ("+" or "-"), digits with an
+// optional "." (".5" and "5." included), optional exponent of E or e with optional sign.
+// Gives the correctly rounded double; kNotANumber for any other text (empty, "inf", "nan",
+// hexadecimal, "1,5", "1.0D+00", a lone "."), kOverflow for a magnitude beyond the double
+// range. A magnitude below the range reads as the rounded subnormal or a signed zero.
+NumberResult ReadNumber(std::string_view text);
+
+}  // namespace tarnwick

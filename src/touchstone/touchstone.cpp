@@ -1,0 +1,117 @@
+#include "touchstone/touchstone.h"
+
+#include <cstring>
+
+#include "run/failure.h"
+#include "touchstone/number.h"
+
+namespace tarnwick {
+namespace {
+
+bool IsSeparator(char c) { return c == ' ' || c == '\t'; }
+
+// Cuts the next field from `rest`; returns an empty view when no field is left.
+std::string_view NextField(std::string_view& rest) {
+  std::size_t begin = 0;
+  while (begin < rest.size() && IsSeparator(rest[begin])) ++begin;
+  std::size_t end = begin;
+  while (end < rest.size() && !IsSeparator(rest[end])) ++end;
+  const std::string_view field = rest.substr(begin, end - begin);
+  rest.remove_prefix(end);
+  return field;
+}
+
+[[noreturn]] void Fail(FailureCode code, std::string detail) {
+  throw RunFailure{code, std::move(detail), {}};
+}
+
+double ReadValue(std::string_view field) {
+  const NumberResult number = ReadNumber(field);
+  if (number.status == NumberStatus::kNotANumber) {
+    Fail(FailureCode::kTypeMismatch, QuoteText(field) + " is not a number");
+  }
+  if (number.status == NumberStatus::kOverflow) {
+    Fail(FailureCode::kOverflow, QuoteText(field) + " is beyond the double range");
+  }
+  return number.value;
+}
+
+}  // namespace
+
+bool EqualsLowerCase(std::string_view text, std::string_view lower) {
+  if (text.size() != lower.size()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != lower[i]) return false;
+  }
+  return true;
+}
+
+std::string_view LineContent(std::string_view line) {
+  if (!line.empty() && line.front() == '#') line.remove_prefix(1);
+  const std::size_t comment = line.find('!');
+  return comment == std::string_view::npos ? line : line.substr(0, comment);
+}
+
+LineKind ClassifyLine(std::string_view line) {
+  if (!line.empty() && line.front() == '#') return LineKind::kOptionLine;
+  std::string_view content = LineContent(line);
+  if (content.find('.') != std::string_view::npos) return LineKind::kDataLine;
+  const std::string_view first = NextField(content);
+  if (first.empty()) return LineKind::kSkippedLine;
+  return ReadNumber(first).status == NumberStatus::kNotANumber ? LineKind::kSkippedLine
+                                                               : LineKind::kDataLine;
+}
+
+void ApplyOptionLine(ReaderState& state, std::string_view line) {
+  std::string_view rest = LineContent(line);
+  const std::string_view unit = NextField(rest);
+  const std::string_view kind = NextField(rest);
+  const std::string_view format = NextField(rest);
+  if (format.empty()) {
+    Fail(FailureCode::kIndexOutOfRange,
+         "option line " + QuoteText(line) + " needs a unit, a parameter kind and a format");
+  }
+  if (!EqualsLowerCase(kind, "s")) {
+    Fail(FailureCode::kNotSParameters,
+         "the option line names " + QuoteText(kind) + " data; only S-parameters can be converted");
+  }
+  state.dataFormat.assign(format);
+  state.hasOptionLine = true;
+  state.frequencyMultiplier = 1;
+  if (EqualsLowerCase(unit, "khz")) state.frequencyMultiplier = 1e3;
+  if (EqualsLowerCase(unit, "mhz")) state.frequencyMultiplier = 1e6;
+  if (EqualsLowerCase(unit, "ghz")) state.frequencyMultiplier = 1e9;
+}
+
+bool FeedDataLine(ReaderState& state, std::string_view line) {
+  std::string_view rest = LineContent(line);
+  const int row = state.lineInRecord;
+  int pairIndex = 0;
+  int componentIndex = 1;
+  bool frequencyTaken = false;
+  for (std::string_view field = NextField(rest); !field.empty(); field = NextField(rest)) {
+    if (!frequencyTaken && row == 1) {
+      state.frequencyText.assign(field);
+      frequencyTaken = true;
+      continue;
+    }
+    if (componentIndex == 1) ++pairIndex;
+    if (pairIndex > 4) {
+      Fail(FailureCode::kIndexOutOfRange,
+           QuoteText(field) + " would begin a fifth pair; a matrix row holds four");
+    }
+    state.table.cell[row][pairIndex][componentIndex] = ReadValue(field);
+    componentIndex = componentIndex == 1 ? 2 : 1;
+  }
+  const int values = pairIndex * 2 - (componentIndex == 2 ? 1 : 0);
+  if (values < 8) {
+    Fail(FailureCode::kTooFewValues, "line " + std::to_string(row) + " of a record holds " +
+                                         std::to_string(values) + " values; a matrix row needs 8");
+  }
+  state.lineInRecord = row == 4 ? 1 : row + 1;
+  return row == 4;
+}
+
+}  // namespace tarnwick

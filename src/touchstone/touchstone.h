@@ -1,0 +1,47 @@
+// Touchstone four-port input: what each line is, the option line, and record assembly.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tarnwick {
+
+// The numbers of one four-port record: [row 1-4][pair on the line 1-4][1 = first number,
+// 2 = second]. Position 0 of every index is never written. Cells are overwritten, never cleared.
+struct SParamTable {
+  double cell[5][5][3] = {};
+};
+
+enum class LineKind { kOptionLine, kDataLine, kSkippedLine };
+
+// Reader state of one run; the initial value is the state before the first line.
+struct ReaderState {
+  double frequencyMultiplier = 1;  // meaningful once hasOptionLine is true
+  bool hasOptionLine = false;
+  std::string dataFormat;     // format word of the last option line, as written
+  std::string frequencyText;  // frequency field of the record being assembled, unconverted
+  int lineInRecord = 1;       // which line of a record (1-4) the next data line is
+  SParamTable table;
+};
+
+// True when `text`, with ASCII capitals lower-cased, equals `lower`. Never fails.
+bool EqualsLowerCase(std::string_view text, std::string_view lower);
+
+// The part of a line that carries fields: all of an option line after its "#", otherwise the
+// text before the first "!" (empty for a comment line). Never fails.
+std::string_view LineContent(std::string_view line);
+
+// Sorts a line (without its line end): "#" first is an option line; content holding "." or led
+// by a number is a data line; anything else, blank and comment lines included, is skipped.
+LineKind ClassifyLine(std::string_view line);
+
+// Takes unit, parameter kind and format from an option line. Throws RunFailure: index out of
+// range with fewer than three fields, not S-parameters when the kind is not "S" in any case.
+void ApplyOptionLine(ReaderState& state, std::string_view line);
+
+// Stores a data line's numbers at row lineInRecord and moves lineInRecord on; returns true when
+// the line completed a record. Throws RunFailure: type mismatch or overflow on a value, index
+// out of range on a ninth value, too few values when the line holds fewer than eight.
+bool FeedDataLine(ReaderState& state, std::string_view line);
+
+}  // namespace tarnwick

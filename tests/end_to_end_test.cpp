@@ -1,0 +1,306 @@
+// Runs the built program as a user would: in a folder of its own, on real and small files,
+// checking the whole result file, the exit status and the one line of standard error.
+// TARNWICK_RUNNER (such as "wine") and TARNWICK_PROGRAM may name another build to run.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Environment(const char* name, const char* fallback) {
+  const char* value = std::getenv(name);
+  return value != nullptr && *value != '\0' ? value : fallback;
+}
+
+const std::string kProgram = Environment("TARNWICK_PROGRAM", TARNWICK_PROGRAM);
+const std::string kRunner = Environment("TARNWICK_RUNNER", "");
+const fs::path kData = TARNWICK_TEST_DATA;
+const bool kPosix = kRunner.empty();
+
+std::string ShellQuote(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+void WriteFile(const fs::path& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+struct Outcome {
+  int status;
+  std::string errors;
+};
+
+// A fresh, empty folder for one test.
+fs::path NewFolder() {
+  const auto* test = testing::UnitTest::GetInstance()->current_test_info();
+  fs::path folder =
+      fs::path(TARNWICK_SCRATCH) / (std::string(test->test_suite_name()) + "." + test->name());
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  return folder;
+}
+
+// Runs the program in `folder` with `arguments`; its standard output must stay empty.
+Outcome RunProgram(const fs::path& folder, const std::vector<std::string>& arguments) {
+  std::string command =
+      "cd " + ShellQuote(folder.string()) + " && " + kRunner + " " + ShellQuote(kProgram);
+  for (const std::string& argument : arguments) command += " " + ShellQuote(argument);
+  const fs::path out = folder.parent_path() / (folder.filename().string() + ".out");
+  const fs::path err = folder.parent_path() / (folder.filename().string() + ".err");
+  command += " >" + ShellQuote(out.string()) + " 2>" + ShellQuote(err.string());
+  const int raw = std::system(command.c_str());
+  EXPECT_EQ(ReadFile(out), "");
+  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadFile(err)};
+}
+
+constexpr const char* kHeader = "\"f(hz)\",\"SDD21(db)\"\r\n";
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream stream(text);
+  for (std::string line; std::getline(stream, line);) lines.push_back(line);
+  return lines;
+}
+
+TEST(RealFiles, ConvertToTheirReferenceRows) {
+  struct Case {
+    const char* name;
+    std::size_t rows;
+    const char* first;
+    const char* last;
+  };
+  const Case cases[] = {
+      {"cst_example_4ports_mhz_ma", 601, "0,-98.8327495920797", "60000000,-3.52234623041059"},
+      {"rs_znb8_hz_ri", 1001, "40000000,-51.6090818735779", "60000000,-40.7524758089827"},
+      {"agilent_e5071b_hz_db_r75_tabs", 205, "500000000,-53.6755969705763",
+       "4500000000,-37.772161453286"},
+      {"minicircuits_zx10q_mhz_db_nonascii", 1591, "10000000,-39.8110407939867",
+       "4000000000,-3.37693761340935"},
+      {"ts_spec_example5_ghz_ma_inline", 3, "5000000000,-9.87571894787622",
+       "7000000000,-4.24945713350651"},
+      {"ansys_designer_coupler_ghz_ri_noR", 1, "1500000000,-92.8849914206314",
+       "1500000000,-92.8849914206314"},
+  };
+  const fs::path folder = NewFolder();
+  for (const Case& c : cases) {
+    const std::string input = std::string(c.name) + ".s4p";
+    fs::copy_file(kData / "real" / input, folder / input);
+    const Outcome outcome = RunProgram(folder, {input});
+    EXPECT_EQ(outcome.status, 0) << c.name;
+    EXPECT_EQ(outcome.errors, "") << c.name;
+    EXPECT_EQ(ReadFile(folder / input), ReadFile(kData / "real" / input)) << c.name;
+    const std::string table = ReadFile(folder / (std::string(c.name) + ".csv"));
+    const std::vector<std::string> lines = Lines(table);
+    ASSERT_EQ(lines.size(), c.rows + 1) << c.name;
+    EXPECT_EQ(lines[1], std::string(c.first) + "\r") << c.name;
+    EXPECT_EQ(lines.back(), std::string(c.last) + "\r") << c.name;
+    EXPECT_EQ(table, ReadFile(kData / "expected" / (std::string(c.name) + ".csv"))) << c.name;
+  }
+}
+
+TEST(Usage, ShownWhenNoNameIsGivenAndNothingIsCreated) {
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{}, {""}, {"  "}, {"\"\""}}) {
+    const fs::path folder = NewFolder();
+    const Outcome outcome = RunProgram(folder, arguments);
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_EQ(outcome.errors, "usage: Tarnwick.exe filename.s4p\n");
+    EXPECT_TRUE(fs::is_empty(folder));
+  }
+}
+
+// One RI record with S21 = 1, so -6.02 dB.
+constexpr const char* kGoodFile =
+    "! a small fixture\r\n# GHz S RI R 50\r\n"
+    "2.5 0 0 0 0 0 0 0 0\r\n1 0 0 0 0 0 0 0\r\n0 0 0 0 0 0 0 0\r\n0 0 0 0 0 0 0 0\r\n";
+constexpr const char* kGoodRow = "2500000000,-6.02059991327962\r\n";
+
+TEST(Names, ResultIsCreatedBesideTheInputUnderItsDerivedName) {
+  struct Case {
+    std::vector<std::string> arguments;
+    const char* input;
+    const char* result;
+  };
+  const Case cases[] = {
+      {{"board.s4p"}, "board.s4p", "board.csv"},
+      {{"my", "board.s4p"}, "my board.s4p", "my board.csv"},
+      {{"\"my board.s4p\""}, "my board.s4p", "my board.csv"},
+      {{"  board.s4p "}, "board.s4p", "board.csv"},
+      {{"M\xC3\xBCller \xE2\x84\xA6.s4p"},
+       "M\xC3\xBCller \xE2\x84\xA6.s4p",
+       "M\xC3\xBCller \xE2\x84\xA6.csv"},
+      {{"BOARD.S4P"}, "BOARD.S4P", "BOARD.csv"},
+      {{"board.txt"}, "board.txt", "board.txt.csv"},
+      {{"run.s4p/board.s4p"}, "run.s4p/board.s4p", "run.s4p/board.csv"},
+  };
+  for (const Case& c : cases) {
+    const fs::path folder = NewFolder();
+    fs::create_directories((folder / c.input).parent_path());
+    WriteFile(folder / c.input, kGoodFile);
+    WriteFile(folder / c.result, std::string(10000, 'x'));  // an older result is replaced
+    const Outcome outcome = RunProgram(folder, c.arguments);
+    EXPECT_EQ(outcome.status, 0) << c.input;
+    EXPECT_EQ(outcome.errors, "") << c.input;
+    EXPECT_EQ(ReadFile(folder / c.result), std::string(kHeader) + kGoodRow) << c.input;
+    EXPECT_EQ(ReadFile(folder / c.input), kGoodFile) << c.input;
+  }
+}
+
+// Each failure: its exit status, its line on standard error, and what the result file holds.
+struct FailureCase {
+  const char* what;
+  const char* content;  // written as board.s4p; nullptr writes nothing
+  int status;
+  const char* message;
+  const char* rows;  // the result file after the header; nullptr when none may exist
+};
+
+void CheckFailure(const FailureCase& c, const fs::path& folder) {
+  const std::string before =
+      fs::exists(folder / "board.s4p") && fs::is_regular_file(folder / "board.s4p")
+          ? ReadFile(folder / "board.s4p")
+          : std::string();
+  const Outcome outcome = RunProgram(folder, {"board.s4p"});
+  EXPECT_EQ(outcome.status, c.status) << c.what;
+  EXPECT_EQ(outcome.errors, std::string("tarnwick: ") + c.message + "\n") << c.what;
+  if (fs::is_regular_file(folder / "board.s4p")) {
+    EXPECT_EQ(ReadFile(folder / "board.s4p"), before) << c.what;
+  }
+  if (c.rows == nullptr) {
+    EXPECT_FALSE(fs::exists(fs::symlink_status(folder / "board.csv"))) << c.what;
+  } else {
+    EXPECT_EQ(ReadFile(folder / "board.csv"), std::string(kHeader) + c.rows) << c.what;
+  }
+}
+
+TEST(Failures, EachEndsTheRunWithItsNumberAndOneLine) {
+  const FailureCase cases[] = {
+      {"missing input", nullptr, 10,
+       "failure 10: cannot open input: board.s4p: no such file or directory", nullptr},
+      {"bad value", "# GHz S RI\n1 0 0 0 0 0 0 0 0\n0 0 0.1x 0 0 0 0 0\n", 12,
+       "failure 12: type mismatch: board.s4p line 3: \"0.1x\" is not a number", ""},
+      {"bad frequency",
+       "# GHz S RI\n1.5a 1 0 0 0 0 0 0 0\n1 0 0 0 0 0 0 0\n0 0 0 0 0 0 0 0\n"
+       "0 0 0 0 0 0 0 0\n",
+       12, "failure 12: type mismatch: board.s4p line 5: frequency \"1.5a\" is not a number", ""},
+      {"short option line", "# GHz S\n", 13,
+       "failure 13: index out of range: board.s4p line 1: option line \"# GHz S\" needs a "
+       "unit, a parameter kind and a format",
+       ""},
+      {"ninth value", "# GHz S MA\n1 0 0 0 0 0 0 0 0 0\n", 13,
+       "failure 13: index out of range: board.s4p line 2: \"0\" would begin a fifth pair; a "
+       "matrix row holds four",
+       ""},
+      {"overflowing value", "# GHz S MA\n1 0 0 0 0 0 0 0 1e400\n", 14,
+       "failure 14: overflow: board.s4p line 2: \"1e400\" is beyond the double range", ""},
+      {"overflowing angle",
+       "# GHz S MA\n1 0 1e308 0 0 0 0 0 0\n1 0 0 0 0 0 0 0\n"
+       "0 0 0 0 0 0 0 0\n0 0 0 0 0 0 0 0\n",
+       14, "failure 14: overflow: board.s4p line 5: the angle of S11 is beyond the double range",
+       ""},
+      {"no option line", "1 0 0 0 0 0 0 0 0\n1 0 0 0 0 0 0 0\n0 0 0 0 0 0 0 0\n0 0 0 0 0 0 0 0\n",
+       15,
+       "failure 15: invalid argument: board.s4p line 4: the SDD21 magnitude is zero; no "
+       "option line precedes the record",
+       ""},
+      {"Z-parameters", "# GHz Z MA R 50\n", 16,
+       "failure 16: not S-parameters: board.s4p line 1: the option line names \"Z\" data; only "
+       "S-parameters can be converted",
+       ""},
+      {"seven values",
+       "# GHz S RI\n1 0 0 0 0 0 0 0 0\n1 0 0 0 0 0 0 0\n0 0 0 0 0 0 0 0\n"
+       "0 0 0 0 0 0 0\n",
+       17,
+       "failure 17: too few values: board.s4p line 5: line 4 of a record holds 7 values; a "
+       "matrix row needs 8",
+       ""},
+      {"cut-off file",
+       "# GHz S RI\n1 0 0 0 0 0 0 0 0\n1 0 0 0 0 0 0 0\n0 0 0 0 0 0 0 0\n"
+       "0 0 0 0 0 0 0 0\n2 0 0 0 0 0 0 0 0\n1 0 0 0 0",
+       17,
+       "failure 17: too few values: board.s4p line 7: line 2 of a record holds 5 values; a "
+       "matrix row needs 8",
+       "1000000000,-6.02059991327962\r\n"},
+      {"incomplete record",
+       "# GHz S RI\n1 0 0 0 0 0 0 0 0\n1 0 0 0 0 0 0 0\n0 0 0 0 0 0 0 0\n"
+       "0 0 0 0 0 0 0 0\n2 0 0 0 0 0 0 0 0\n",
+       18,
+       "failure 18: incomplete record: board.s4p line 6: the input ends after 1 of the 4 lines "
+       "of the record that begins here",
+       "1000000000,-6.02059991327962\r\n"},
+  };
+  for (const FailureCase& c : cases) {
+    const fs::path folder = NewFolder();
+    if (c.content != nullptr) WriteFile(folder / "board.s4p", c.content);
+    CheckFailure(c, folder);
+  }
+}
+
+TEST(Failures, TheInputIsAFolder) {
+  const fs::path folder = NewFolder();
+  fs::create_directory(folder / "board.s4p");
+  CheckFailure(
+      {"folder", nullptr, 10, "failure 10: cannot open input: board.s4p: is a directory", nullptr},
+      folder);
+}
+
+TEST(Failures, TheResultCannotBeCreated) {
+  const fs::path folder = NewFolder();
+  WriteFile(folder / "board.s4p", kGoodFile);
+  fs::create_directory(folder / "board.csv");
+  const Outcome outcome = RunProgram(folder, {"board.s4p"});
+  EXPECT_EQ(outcome.status, 11);
+  EXPECT_EQ(outcome.errors,
+            "tarnwick: failure 11: cannot create result: board.csv: is a directory\n");
+  EXPECT_TRUE(fs::is_empty(folder / "board.csv"));
+}
+
+TEST(Guards, AResultNamingTheInputItselfNeverEmptiesIt) {
+  if (!kPosix) GTEST_SKIP() << "links are made with POSIX calls";
+  for (const bool hard : {false, true}) {
+    const fs::path folder = NewFolder();
+    WriteFile(folder / "board.s4p", kGoodFile);
+    if (hard) {
+      fs::create_hard_link(folder / "board.s4p", folder / "board.csv");
+    } else {
+      fs::create_symlink("board.s4p", folder / "board.csv");
+    }
+    const Outcome outcome = RunProgram(folder, {"board.s4p"});
+    EXPECT_EQ(outcome.status, 11);
+    EXPECT_EQ(outcome.errors,
+              "tarnwick: failure 11: cannot create result: board.csv: it is the input file "
+              "itself\n");
+    EXPECT_EQ(ReadFile(folder / "board.s4p"), kGoodFile);
+  }
+}
+
+TEST(Guards, AFullDiskIsAFailureNotASuccess) {
+  if (!kPosix || !fs::exists("/dev/full")) GTEST_SKIP() << "needs /dev/full";
+  const fs::path folder = NewFolder();
+  WriteFile(folder / "board.s4p", kGoodFile);
+  fs::create_symlink("/dev/full", folder / "board.csv");
+  const Outcome outcome = RunProgram(folder, {"board.s4p"});
+  EXPECT_EQ(outcome.status, 19);
+  EXPECT_EQ(outcome.errors,
+            "tarnwick: failure 19: read or write error: board.csv: no space left on device\n");
+  EXPECT_EQ(ReadFile(folder / "board.s4p"), kGoodFile);
+}
+
+}  // namespace

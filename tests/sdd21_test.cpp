@@ -1,0 +1,124 @@
+#include "mixedmode/sdd21.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "failure_of.h"
+#include "run/result.h"
+
+namespace tarnwick {
+namespace {
+
+void Set(SParamTable& table, int row, int column, double a, double b) {
+  table.cell[row][column][1] = a;
+  table.cell[row][column][2] = b;
+}
+
+// Compared as the row writes it: the last printed digit is what must match.
+std::string Printed(double value) {
+  std::string text;
+  AppendNumber(text, value);
+  return text;
+}
+
+TEST(ComputeSdd21Db, ConvertsEachFormat) {
+  SParamTable ri;
+  Set(ri, 2, 1, 1, 0);
+  EXPECT_EQ(Printed(ComputeSdd21Db(ri, "RI")), "-6.02059991327962");
+  EXPECT_EQ(Printed(ComputeSdd21Db(ri, "ri")), "-6.02059991327962");
+
+  SParamTable ma;
+  Set(ma, 2, 1, 1, 0);
+  EXPECT_EQ(Printed(ComputeSdd21Db(ma, "Ma")), "-6.02059991327962");
+
+  // The six-decimal pi leaves cos(90 degrees) at 3.3e-7; the magnitude still comes out 1.
+  SParamTable quarter;
+  Set(quarter, 2, 1, 2, 90);
+  EXPECT_EQ(Printed(ComputeSdd21Db(quarter, "MA")), "0");
+
+  // Unwritten cells are 0 dB, so magnitude 1, and S41 and S23 count too.
+  SParamTable db;
+  Set(db, 2, 1, -6, 45);
+  Set(db, 4, 3, -20, -30);
+  EXPECT_EQ(Printed(ComputeSdd21Db(db, "dB")), "-2.00116913077224");
+
+  SParamTable mixed;
+  Set(mixed, 2, 1, 0.3, -0.4);
+  Set(mixed, 4, 1, -0.1, 0.2);
+  Set(mixed, 2, 3, 0.05, -0.01);
+  Set(mixed, 4, 3, 0.02, 0.03);
+  Set(mixed, 1, 1, 1e300, -1e300);  // unused cells do not matter in RI
+  EXPECT_EQ(Printed(ComputeSdd21Db(mixed, "RI")), "-9.4836519601288");
+}
+
+TEST(ComputeSdd21Db, FailsOnZeroMagnitude) {
+  SParamTable table;
+  Set(table, 2, 1, 0.5, 0.25);
+  Set(table, 2, 3, 0.5, 0.25);
+  struct Case {
+    const char* format;
+    const char* detail;
+  };
+  const Case cases[] = {
+      {"RI", "the SDD21 magnitude is zero"},
+      {"", "the SDD21 magnitude is zero; no option line precedes the record"},
+      {"R", "the SDD21 magnitude is zero; data format \"R\" is not MA, DB or RI"},
+  };
+  for (const Case& c : cases) {
+    const auto failure = FailureOf([&] { ComputeSdd21Db(table, c.format); });
+    ASSERT_TRUE(failure) << c.format;
+    EXPECT_EQ(failure->code, FailureCode::kInvalidArgument);
+    EXPECT_EQ(failure->detail, c.detail);
+  }
+}
+
+TEST(ComputeSdd21Db, NearlyCancellingTermsGiveAVeryLowValue) {
+  SParamTable table;
+  // ((0.7 - 0.1) - 0.7) + 0.1 is 2.8e-17 in doubles, not 0.
+  Set(table, 2, 1, 0.7, 0);
+  Set(table, 2, 3, 0.7, 0);
+  Set(table, 4, 1, 0.1, 0);
+  Set(table, 4, 3, 0.1, 0);
+  EXPECT_LT(ComputeSdd21Db(table, "RI"), -300);
+}
+
+TEST(ComputeSdd21Db, FailsOnOverflowAnywhereInTheMatrix) {
+  struct Cell {
+    int row, column;
+    double a, b;
+  };
+  struct Case {
+    const char* format;
+    Cell first, second;
+    const char* detail;
+  };
+  const Case cases[] = {
+      {"MA", {2, 1, 1, 0}, {1, 1, 1, 1e308}, "the angle of S11 is beyond the double range"},
+      {"DB", {2, 1, 6, 0}, {3, 3, 6200, 0}, "the magnitude of S33 is beyond the double range"},
+      {"RI",
+       {2, 1, 1.5e308, 0},
+       {4, 1, -1.5e308, 0},
+       "the sum of S21, S41, S23 and S43 is beyond the double range"},
+      {"RI",
+       {2, 1, 1e300, 0},
+       {1, 1, 0, 0},
+       "the square of the differential element is beyond the double range"},
+  };
+  for (const Case& c : cases) {
+    SParamTable table;
+    for (const Cell& cell : {c.first, c.second}) Set(table, cell.row, cell.column, cell.a, cell.b);
+    const auto failure = FailureOf([&] { ComputeSdd21Db(table, c.format); });
+    ASSERT_TRUE(failure) << c.detail;
+    EXPECT_EQ(failure->code, FailureCode::kOverflow);
+    EXPECT_EQ(failure->detail, c.detail);
+  }
+  // 10^(a/20) overflows only past a/20 = 308.25, and an unused cell just below that is harmless.
+  SParamTable table;
+  Set(table, 2, 1, 6, 0);
+  Set(table, 1, 1, 6165, 0);
+  EXPECT_EQ(Printed(ComputeSdd21Db(table, "DB")), "-6.06184871184563");
+}
+
+}  // namespace
+}  // namespace tarnwick

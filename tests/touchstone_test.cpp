@@ -1,0 +1,154 @@
+#include "touchstone/touchstone.h"
+
+#include <gtest/gtest.h>
+
+#include "failure_of.h"
+
+namespace tarnwick {
+namespace {
+
+TEST(ClassifyLine, SortsLinesByTheirFirstCharacterAndContent) {
+  struct Case {
+    const char* line;
+    LineKind kind;
+  };
+  const Case cases[] = {
+      {"# GHz S MA R 50", LineKind::kOptionLine},
+      {"#MHz S DB R 50", LineKind::kOptionLine},
+      {"#", LineKind::kOptionLine},
+      {"! 1.5 GHz comment", LineKind::kSkippedLine},
+      {"", LineKind::kSkippedLine},
+      {"   \t ", LineKind::kSkippedLine},
+      {"1.5 0.1 0.2", LineKind::kDataLine},
+      {" 0.40 -42.20 !row 2", LineKind::kDataLine},
+      {"0 0 0 0 0 0 0 0", LineKind::kDataLine},     // whole numbers only
+      {"\t-1 2 3 4 5 6 7 8", LineKind::kDataLine},  // led by a tab
+      {"1e9 0 0", LineKind::kDataLine},
+      {" # GHz S MA R 50", LineKind::kSkippedLine},  // "#" not first
+      {"  ! 1.5 indented comment", LineKind::kSkippedLine},
+      {"[Version] 2.0", LineKind::kDataLine},  // a "." makes a data line
+      {"[Number of Ports] 4", LineKind::kSkippedLine},
+      {"freq S11 S21 ! 1.0", LineKind::kSkippedLine},
+      {"abc 1 2", LineKind::kSkippedLine},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ClassifyLine(c.line), c.kind) << '"' << c.line << '"';
+}
+
+TEST(ApplyOptionLine, TakesUnitAndFormat) {
+  struct Case {
+    const char* line;
+    double multiplier;
+    const char* format;
+  };
+  const Case cases[] = {
+      {"# GHz S MA R 50", 1e9, "MA"},
+      {"# mhz s db r 50", 1e6, "db"},
+      {"# KHz S RI", 1e3, "RI"},
+      {"# HZ S RI R 50", 1, "RI"},
+      {"#  HZ   S   RI   R     50.00 ", 1, "RI"},
+      {"#MHz S DB R 50", 1e6, "DB"},
+      {"#\tGHz\tS\tMa", 1e9, "Ma"},
+      {"# THz S MA", 1, "MA"},  // an unknown unit counts as hertz
+      {"# GHz S XY R 50", 1e9, "XY"},
+      {"# GHz S MA ! R 50 is a comment", 1e9, "MA"},
+  };
+  for (const Case& c : cases) {
+    ReaderState state;
+    ApplyOptionLine(state, c.line);
+    EXPECT_EQ(state.frequencyMultiplier, c.multiplier) << c.line;
+    EXPECT_EQ(state.dataFormat, c.format) << c.line;
+    EXPECT_TRUE(state.hasOptionLine);
+  }
+}
+
+TEST(ApplyOptionLine, ALaterLineReplacesBothValues) {
+  ReaderState state;
+  ApplyOptionLine(state, "# GHz S MA R 50");
+  ApplyOptionLine(state, "# Hz S RI R 50");
+  EXPECT_EQ(state.frequencyMultiplier, 1);
+  EXPECT_EQ(state.dataFormat, "RI");
+}
+
+TEST(ApplyOptionLine, FailsOnTooFewFieldsOrOtherParameters) {
+  struct Case {
+    const char* line;
+    FailureCode code;
+  };
+  const Case cases[] = {
+      {"#", FailureCode::kIndexOutOfRange},
+      {"# GHz S", FailureCode::kIndexOutOfRange},
+      {"# GHz S ! MA", FailureCode::kIndexOutOfRange},
+      {"# GHz Y MA R 50", FailureCode::kNotSParameters},
+      {"# GHz z RI", FailureCode::kNotSParameters},
+      {"# S MA R 50", FailureCode::kNotSParameters},  // unit left out: MA is taken as the kind
+  };
+  for (const Case& c : cases) {
+    ReaderState state;
+    const auto failure = FailureOf([&] { ApplyOptionLine(state, c.line); });
+    ASSERT_TRUE(failure) << c.line;
+    EXPECT_EQ(failure->code, c.code) << c.line;
+    EXPECT_FALSE(state.hasOptionLine) << c.line;
+  }
+}
+
+TEST(FeedDataLine, AssemblesFourLinesIntoOneRecord) {
+  ReaderState state;
+  EXPECT_FALSE(FeedDataLine(state, "2.5 11 -11 12 -12 13 -13 14 -14"));
+  EXPECT_FALSE(FeedDataLine(state, "  21\t-21   22 -22 23 -23 24 -24"));
+  EXPECT_FALSE(FeedDataLine(state, "31 -31 32 -32 33 -33 34 -34 ! row 3"));
+  EXPECT_TRUE(FeedDataLine(state, "41 -41 42 -42 43 -43 44 -44"));
+  EXPECT_EQ(state.frequencyText, "2.5");
+  EXPECT_EQ(state.lineInRecord, 1);
+  for (int r = 1; r <= 4; ++r) {
+    for (int c = 1; c <= 4; ++c) {
+      EXPECT_EQ(state.table.cell[r][c][1], r * 10 + c);
+      EXPECT_EQ(state.table.cell[r][c][2], -(r * 10 + c));
+    }
+  }
+  // The next record starts over at line 1 and keeps the frequency text as written.
+  EXPECT_FALSE(FeedDataLine(state, "+3e0 0 0 0 0 0 0 0 0"));
+  EXPECT_EQ(state.frequencyText, "+3e0");
+  EXPECT_EQ(state.lineInRecord, 2);
+}
+
+TEST(FeedDataLine, FailsOnBadValuesAndWrongCounts) {
+  struct Case {
+    int lineInRecord;
+    const char* line;
+    FailureCode code;
+    const char* detail;
+  };
+  const Case cases[] = {
+      {1, "1.0 0.1x 0 0 0 0 0 0 0", FailureCode::kTypeMismatch, "\"0.1x\" is not a number"},
+      {2, "0.1 0.2 0.3 0.4,0.5 0.6 0.7 0.8", FailureCode::kTypeMismatch, ""},
+      {2, "0.1 0.2 0.3 0.4 0.5 0.6 0.7 1e999", FailureCode::kOverflow, ""},
+      {2, "0.1 0.2 0.3 0.4 0.5 0.6 0.7 0.8 0.9", FailureCode::kIndexOutOfRange, ""},
+      {1, "1.0 0.1 0.2 0.3 0.4 0.5 0.6 0.7 0.8 junk", FailureCode::kIndexOutOfRange, ""},
+      {3, "0.1 0.2 0.3 0.4 0.5 0.6 0.7 0.8 row", FailureCode::kIndexOutOfRange, ""},
+      {2, "0.1 0.2 0.3 0.4 0.5 0.6 0.7 row 3", FailureCode::kTypeMismatch, ""},
+      {4, "0.1 0.2 0.3 0.4 0.5 0.6 0.7", FailureCode::kTooFewValues,
+       "line 4 of a record holds 7 values; a matrix row needs 8"},
+      {1, "1.0 0.1 0.2", FailureCode::kTooFewValues, ""},
+      {1, "1.0", FailureCode::kTooFewValues, ""},
+      {3, " . ", FailureCode::kTypeMismatch, ""},
+  };
+  for (const Case& c : cases) {
+    ReaderState state;
+    state.lineInRecord = c.lineInRecord;
+    const auto failure = FailureOf([&] { FeedDataLine(state, c.line); });
+    ASSERT_TRUE(failure) << c.line;
+    EXPECT_EQ(failure->code, c.code) << c.line;
+    if (*c.detail != '\0') {
+      EXPECT_EQ(failure->detail, c.detail);
+    }
+  }
+}
+
+TEST(FeedDataLine, LeavesTheFrequencyUnreadUntilTheRowIsWritten) {
+  ReaderState state;
+  EXPECT_FALSE(FeedDataLine(state, "abc 1 2 3 4 5 6 7 8"));
+  EXPECT_EQ(state.frequencyText, "abc");
+}
+
+}  // namespace
+}  // namespace tarnwick
