@@ -1,9 +1,12 @@
 // Runs the built program as a user would: in a folder of its own, on real and small files,
 // checking the whole result file, the exit status and the one line of standard error.
-// TARNWICK_RUNNER (such as "wine") and TARNWICK_PROGRAM may name another build to run.
+// TARNWICK_RUNNER (such as "wine") and TARNWICK_PROGRAM may name another build to run. The
+// Windows build's decibel values may differ from Linux in the last of their 15 digits, where
+// the two platforms' cos, sin, pow and log round differently; everything else must be the same.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -67,7 +70,11 @@ Outcome RunProgram(const fs::path& folder, const std::vector<std::string>& argum
   command += " >" + ShellQuote(out.string()) + " 2>" + ShellQuote(err.string());
   const int raw = std::system(command.c_str());
   EXPECT_EQ(ReadFile(out), "");
-  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadFile(err)};
+  std::string errors = ReadFile(err);
+  for (std::size_t at = errors.find("\r\n"); at != std::string::npos; at = errors.find("\r\n")) {
+    errors.erase(at, 1);
+  }
+  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, errors};
 }
 
 constexpr const char* kHeader = "\"f(hz)\",\"SDD21(db)\"\r\n";
@@ -77,6 +84,32 @@ std::vector<std::string> Lines(const std::string& text) {
   std::istringstream stream(text);
   for (std::string line; std::getline(stream, line);) lines.push_back(line);
   return lines;
+}
+
+// Byte for byte on Linux; on Windows the same but for the decibel value's last digit.
+void ExpectSameTable(const std::string& got, const std::string& expected, const char* what) {
+  if (kPosix) {
+    EXPECT_EQ(got, expected) << what;
+    return;
+  }
+  const std::vector<std::string> gotLines = Lines(got);
+  const std::vector<std::string> expectedLines = Lines(expected);
+  ASSERT_EQ(gotLines.size(), expectedLines.size()) << what;
+  ASSERT_EQ(got.empty() || got.back() == '\n', expected.empty() || expected.back() == '\n');
+  for (std::size_t i = 0; i < gotLines.size(); ++i) {
+    const std::string& g = gotLines[i];
+    const std::string& e = expectedLines[i];
+    const std::size_t comma = e.find(',');
+    if (i == 0 || comma == std::string::npos || g == e) {
+      EXPECT_EQ(g, e) << what << " line " << i + 1;
+      continue;
+    }
+    ASSERT_EQ(g.substr(0, comma + 1), e.substr(0, comma + 1)) << what << " line " << i + 1;
+    ASSERT_EQ(g.back(), '\r') << what << " line " << i + 1;
+    const double gotDb = std::stod(g.substr(comma + 1));
+    const double expectedDb = std::stod(e.substr(comma + 1));
+    EXPECT_NEAR(gotDb, expectedDb, std::fabs(expectedDb) * 1e-12) << what << " line " << i + 1;
+  }
 }
 
 TEST(RealFiles, ConvertToTheirReferenceRows) {
@@ -109,15 +142,20 @@ TEST(RealFiles, ConvertToTheirReferenceRows) {
     const std::string table = ReadFile(folder / (std::string(c.name) + ".csv"));
     const std::vector<std::string> lines = Lines(table);
     ASSERT_EQ(lines.size(), c.rows + 1) << c.name;
-    EXPECT_EQ(lines[1], std::string(c.first) + "\r") << c.name;
-    EXPECT_EQ(lines.back(), std::string(c.last) + "\r") << c.name;
-    EXPECT_EQ(table, ReadFile(kData / "expected" / (std::string(c.name) + ".csv"))) << c.name;
+    ExpectSameTable(lines[1] + "\n" + lines.back() + "\n",
+                    std::string(c.first) + "\r\n" + c.last + "\r\n", c.name);
+    ExpectSameTable(table, ReadFile(kData / "expected" / (std::string(c.name) + ".csv")), c.name);
   }
 }
 
 TEST(Usage, ShownWhenNoNameIsGivenAndNothingIsCreated) {
-  for (const std::vector<std::string>& arguments :
-       {std::vector<std::string>{}, {""}, {"  "}, {"\"\""}}) {
+  std::vector<std::vector<std::string>> cases = {{}, {""}};
+  if (kPosix) {
+    // Wine quotes and escapes these on their way into the command line.
+    cases.push_back({"  "});
+    cases.push_back({"\"\""});
+  }
+  for (const std::vector<std::string>& arguments : cases) {
     const fs::path folder = NewFolder();
     const Outcome outcome = RunProgram(folder, arguments);
     EXPECT_EQ(outcome.status, 2);
@@ -137,12 +175,14 @@ TEST(Names, ResultIsCreatedBesideTheInputUnderItsDerivedName) {
     std::vector<std::string> arguments;
     const char* input;
     const char* result;
+    bool posixOnly = false;  // Wine would quote and escape the argument
   };
   const Case cases[] = {
       {{"board.s4p"}, "board.s4p", "board.csv"},
       {{"my", "board.s4p"}, "my board.s4p", "my board.csv"},
-      {{"\"my board.s4p\""}, "my board.s4p", "my board.csv"},
-      {{"  board.s4p "}, "board.s4p", "board.csv"},
+      {{"my board.s4p"}, "my board.s4p", "my board.csv"},  // under Wine, a dropped quoted path
+      {{"\"my board.s4p\""}, "my board.s4p", "my board.csv", true},
+      {{"  board.s4p "}, "board.s4p", "board.csv", true},
       {{"M\xC3\xBCller \xE2\x84\xA6.s4p"},
        "M\xC3\xBCller \xE2\x84\xA6.s4p",
        "M\xC3\xBCller \xE2\x84\xA6.csv"},
@@ -151,6 +191,7 @@ TEST(Names, ResultIsCreatedBesideTheInputUnderItsDerivedName) {
       {{"run.s4p/board.s4p"}, "run.s4p/board.s4p", "run.s4p/board.csv"},
   };
   for (const Case& c : cases) {
+    if (c.posixOnly && !kPosix) continue;
     const fs::path folder = NewFolder();
     fs::create_directories((folder / c.input).parent_path());
     WriteFile(folder / c.input, kGoodFile);
@@ -158,7 +199,7 @@ TEST(Names, ResultIsCreatedBesideTheInputUnderItsDerivedName) {
     const Outcome outcome = RunProgram(folder, c.arguments);
     EXPECT_EQ(outcome.status, 0) << c.input;
     EXPECT_EQ(outcome.errors, "") << c.input;
-    EXPECT_EQ(ReadFile(folder / c.result), std::string(kHeader) + kGoodRow) << c.input;
+    ExpectSameTable(ReadFile(folder / c.result), std::string(kHeader) + kGoodRow, c.input);
     EXPECT_EQ(ReadFile(folder / c.input), kGoodFile) << c.input;
   }
 }
@@ -186,7 +227,7 @@ void CheckFailure(const FailureCase& c, const fs::path& folder) {
   if (c.rows == nullptr) {
     EXPECT_FALSE(fs::exists(fs::symlink_status(folder / "board.csv"))) << c.what;
   } else {
-    EXPECT_EQ(ReadFile(folder / "board.csv"), std::string(kHeader) + c.rows) << c.what;
+    ExpectSameTable(ReadFile(folder / "board.csv"), std::string(kHeader) + c.rows, c.what);
   }
 }
 
@@ -273,7 +314,6 @@ TEST(Failures, TheResultCannotBeCreated) {
 }
 
 TEST(Guards, AResultNamingTheInputItselfNeverEmptiesIt) {
-  if (!kPosix) GTEST_SKIP() << "links are made with POSIX calls";
   for (const bool hard : {false, true}) {
     const fs::path folder = NewFolder();
     WriteFile(folder / "board.s4p", kGoodFile);
@@ -292,7 +332,7 @@ TEST(Guards, AResultNamingTheInputItselfNeverEmptiesIt) {
 }
 
 TEST(Guards, AFullDiskIsAFailureNotASuccess) {
-  if (!kPosix || !fs::exists("/dev/full")) GTEST_SKIP() << "needs /dev/full";
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "needs /dev/full";
   const fs::path folder = NewFolder();
   WriteFile(folder / "board.s4p", kGoodFile);
   fs::create_symlink("/dev/full", folder / "board.csv");

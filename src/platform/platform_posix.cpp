@@ -125,4 +125,8 @@ void CloseQuietly(FileHandle file) {
   if (file.native != -1) ::close(Descriptor(file));
 }
 
+std::from_chars_result ReadDouble(const char* first, const char* last, double& value) {
+  return std::from_chars(first, last, value, std::chars_format::general);
+}
+
 }  // namespace tarnwick

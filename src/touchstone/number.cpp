@@ -1,8 +1,9 @@
 #include "touchstone/number.h"
 
-#include <charconv>
 #include <cstdint>
 #include <system_error>
+
+#include "platform/platform.h"
 
 namespace tarnwick {
 namespace {
@@ -22,7 +23,7 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 // The rare path: more digits or a wider exponent than the exact product allows.
 NumberResult ReadRounded(const char* digits, const char* end, bool negative, int leadExponent) {
   double value = 0;
-  const auto [ptr, ec] = std::from_chars(digits, end, value, std::chars_format::general);
+  const auto [ptr, ec] = ReadDouble(digits, end, value);
   if (ec == std::errc::result_out_of_range) {
     // from_chars reports both ends of the range alike; the first digit's place tells which.
     if (leadExponent > 0) return {0, NumberStatus::kOverflow};

@@ -1,0 +1,183 @@
+#include <float.h>
+#include <windows.h>
+
+#include <charconv>
+#include <string>
+
+#include "platform/platform.h"
+#include "run/failure.h"
+
+namespace tarnwick {
+namespace {
+
+std::wstring Wide(std::string_view text) {
+  if (text.empty()) return {};
+  const int size =
+      MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(size), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
+  return wide;
+}
+
+std::string Utf8(std::wstring_view text) {
+  if (text.empty()) return {};
+  const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                                       nullptr, 0, nullptr, nullptr);
+  std::string utf8(static_cast<std::size_t>(size), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), utf8.data(), size,
+                      nullptr, nullptr);
+  return utf8;
+}
+
+// The same words as the POSIX build gives for the same causes.
+std::string Reason(DWORD error) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+      return "no such file or directory";
+    case ERROR_ACCESS_DENIED:
+      return "permission denied";
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+      return "the file is in use by another program";
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return "no space left on device";
+    case ERROR_WRITE_PROTECT:
+      return "read-only file system";
+    default:
+      return "windows error " + std::to_string(error);
+  }
+}
+
+[[noreturn]] void Fail(FailureCode code, const std::string& name, const std::string& reason) {
+  throw RunFailure{code, reason, name};
+}
+
+HANDLE Native(FileHandle file) { return reinterpret_cast<HANDLE>(file.native); }
+FileHandle Wrap(HANDLE handle) { return FileHandle{reinterpret_cast<std::intptr_t>(handle)}; }
+
+bool IsFolder(const std::wstring& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+}  // namespace
+
+std::string RawArgumentText(int, char**) {
+  // The one command-line text, less the program's own name, which may be quoted.
+  std::wstring_view line = GetCommandLineW();
+  std::size_t at = 0;
+  if (!line.empty() && line[0] == L'"') {
+    const std::size_t close = line.find(L'"', 1);
+    at = close == std::wstring_view::npos ? line.size() : close + 1;
+  } else {
+    while (at < line.size() && line[at] != L' ' && line[at] != L'\t') ++at;
+  }
+  return Utf8(line.substr(at));
+}
+
+void ShowMessage(const std::string& text) {
+  // A batch file that redirects standard error gets the line too; a double click has none.
+  const HANDLE errors = GetStdHandle(STD_ERROR_HANDLE);
+  if (errors != nullptr && errors != INVALID_HANDLE_VALUE &&
+      GetFileType(errors) != FILE_TYPE_UNKNOWN) {
+    const std::string line = text + "\r\n";
+    DWORD written = 0;
+    WriteFile(errors, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+  }
+  // Fails at once where there is no desktop; the run ends the same way.
+  MessageBoxW(nullptr, Wide(text).c_str(), L"Tarnwick", MB_OK);
+}
+
+std::size_t FileNameStart(std::string_view path) {
+  const std::size_t separator = path.find_last_of("\\/:");
+  return separator == std::string_view::npos ? 0 : separator + 1;
+}
+
+FileHandle OpenInput(const std::string& path) {
+  const std::wstring wide = Wide(path);
+  if (IsFolder(wide)) Fail(FailureCode::kCannotOpenInput, path, "is a directory");
+  const HANDLE file = CreateFileW(wide.c_str(), GENERIC_READ,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  if (file == INVALID_HANDLE_VALUE)
+    Fail(FailureCode::kCannotOpenInput, path, Reason(GetLastError()));
+  return Wrap(file);
+}
+
+FileHandle CreateResult(const std::string& path, FileHandle input) {
+  const std::wstring wide = Wide(path);
+  if (IsFolder(wide)) Fail(FailureCode::kCannotCreateResult, path, "is a directory");
+  // OPEN_ALWAYS rather than CREATE_ALWAYS: nothing is emptied before the file is known not to
+  // be the input under another name.
+  const HANDLE file = CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                  OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    Fail(FailureCode::kCannotCreateResult, path, Reason(GetLastError()));
+  }
+  BY_HANDLE_FILE_INFORMATION result;
+  BY_HANDLE_FILE_INFORMATION source;
+  if (GetFileInformationByHandle(file, &result) &&
+      GetFileInformationByHandle(Native(input), &source) &&
+      result.dwVolumeSerialNumber == source.dwVolumeSerialNumber &&
+      result.nFileIndexHigh == source.nFileIndexHigh &&
+      result.nFileIndexLow == source.nFileIndexLow) {
+    CloseHandle(file);
+    Fail(FailureCode::kCannotCreateResult, path, "it is the input file itself");
+  }
+  if (GetFileType(file) == FILE_TYPE_DISK && !SetEndOfFile(file)) {
+    const DWORD error = GetLastError();
+    CloseHandle(file);
+    Fail(FailureCode::kCannotCreateResult, path, Reason(error));
+  }
+  return Wrap(file);
+}
+
+std::size_t ReadInput(FileHandle file, char* buffer, std::size_t size, const std::string& name) {
+  DWORD got = 0;
+  if (!ReadFile(Native(file), buffer, static_cast<DWORD>(size), &got, nullptr)) {
+    const DWORD error = GetLastError();
+    if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) return 0;
+    Fail(FailureCode::kReadOrWriteError, name, Reason(error));
+  }
+  return got;
+}
+
+void WriteResult(FileHandle file, std::string_view bytes, const std::string& name) {
+  while (!bytes.empty()) {
+    DWORD put = 0;
+    if (!WriteFile(Native(file), bytes.data(), static_cast<DWORD>(bytes.size()), &put, nullptr) ||
+        put == 0) {
+      Fail(FailureCode::kReadOrWriteError, name, Reason(GetLastError()));
+    }
+    bytes.remove_prefix(put);
+  }
+}
+
+void CloseResult(FileHandle file, const std::string& name) {
+  if (!CloseHandle(Native(file)))
+    Fail(FailureCode::kReadOrWriteError, name, Reason(GetLastError()));
+}
+
+void CloseQuietly(FileHandle file) {
+  if (file.native != -1) CloseHandle(Native(file));
+}
+
+std::from_chars_result ReadDouble(const char* first, const char* last, double& value) {
+  // mingw's from_chars computes on the x87 unit; at its default 64-bit precision the result is
+  // rounded twice, once to 64 and once to 53 bits, and is then off by one unit on rare long
+  // inputs. At 53 bits it rounds once. Only around the call: mingw's pow is less exact when
+  // 53 bits are set for the whole run.
+  unsigned int previous = 0;
+  _controlfp_s(&previous, 0, 0);
+  unsigned int ignored = 0;
+  _controlfp_s(&ignored, _PC_53, _MCW_PC);
+  const std::from_chars_result result =
+      std::from_chars(first, last, value, std::chars_format::general);
+  _controlfp_s(&ignored, previous & _MCW_PC, _MCW_PC);
+  return result;
+}
+
+}  // namespace tarnwick
