@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
+#include <random>
+#include <vector>
 
 #include "run/run.h"
 
@@ -64,6 +67,37 @@ TEST(WriteRow, WritesNumbersAsPrintfG15) {
   WriteHeader(out);
   WriteRow(out, 1.5e9, -3.25);
   EXPECT_EQ(out, "\"f(hz)\",\"SDD21(db)\"\r\n1500000000,-3.25\r\n");
+}
+
+// The fast path for the usual range must write exactly what printf writes.
+TEST(WriteRow, AgreesWithPrintfAcrossTheRange) {
+  std::mt19937_64 random(7);
+  std::uniform_real_distribution<double> exponent(-9, 16);
+  std::vector<double> values = {1e-8,
+                                1e-5,
+                                1e-4,
+                                9.99999999999999e-5,
+                                0.00099999999999999995,
+                                9.999999999999995,
+                                99.99999999999995,
+                                999999999999999.9,
+                                1e15 - 0.0625,
+                                123456789012345.5,
+                                2.5,
+                                0.125,
+                                1.0,
+                                10.0};
+  for (int i = 0; i < 1'000'000; ++i) {
+    const double magnitude = std::pow(10.0, exponent(random));
+    values.push_back((random() & 1) ? -magnitude : magnitude);
+  }
+  char expected[64];
+  for (const double value : values) {
+    std::snprintf(expected, sizeof expected, "%.15g", value);
+    std::string got;
+    AppendNumber(got, value);
+    ASSERT_EQ(got, expected) << value;
+  }
 }
 
 TEST(CleanArgumentText, TrimsSpacesAndOnePairOfQuotes) {

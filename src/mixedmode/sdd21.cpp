@@ -43,22 +43,30 @@ double ComputeSdd21Db(const SParamTable& table, std::string_view dataFormat) {
   const Format format = ParseFormat(dataFormat);
   double re[5][5] = {};
   double im[5][5] = {};
-  if (format != Format::kUnknown) {
+  if (format == Format::kRealImaginary) {
+    for (int r = 1; r <= 4; ++r) {
+      for (int c = 1; c <= 4; ++c) {
+        re[r][c] = table.cell[r][c][1];
+        im[r][c] = table.cell[r][c][2];
+      }
+    }
+  } else if (format != Format::kUnknown) {
     for (int r = 1; r <= 4; ++r) {
       for (int c = 1; c <= 4; ++c) {
         const double a = table.cell[r][c][1];
         const double b = table.cell[r][c][2];
-        if (format == Format::kRealImaginary) {
-          re[r][c] = a;
-          im[r][c] = b;
-          continue;
-        }
+        // Every element must fail as the full conversion would, but only S21, S41, S23 and
+        // S43 reach the result: the others need no cos and sin, and no pow unless it could
+        // overflow, which needs a / 20 above 308.
+        const bool used = (r == 2 || r == 4) && (c == 1 || c == 3);
         double magnitude = a;
-        if (format == Format::kDecibelAngle) {
+        if (format == Format::kDecibelAngle && (used || a / 20 > 308)) {
           magnitude = Checked(std::pow(10.0, a / 20), r, c, "the magnitude");
         }
         // The product first, then the division, as the reference computes the angle.
-        const double theta = Checked(b * kPi, r, c, "the angle") / 180;
+        const double product = Checked(b * kPi, r, c, "the angle");
+        if (!used) continue;
+        const double theta = product / 180;
         re[r][c] = std::cos(theta) * magnitude;
         im[r][c] = std::sin(theta) * magnitude;
       }

@@ -1,6 +1,8 @@
 #include "touchstone/number.h"
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <system_error>
 
 #include "platform/platform.h"
@@ -14,19 +16,84 @@ constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,
                                         1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                         1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 constexpr std::uint64_t kMaxExactMantissa = std::uint64_t{1} << 53;
-constexpr int kMaxMantissaDigits = 19;
-// Far beyond any double; keeps the exponent sum from overflowing an int on absurd inputs.
+// Nineteen decimal digits always fit in 64 bits.
+constexpr std::size_t kMaxMantissaDigits = 19;
+// Far beyond any double; keeps the exponent from overflowing an int on absurd inputs.
 constexpr int kExponentCap = 100000;
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) { return static_cast<unsigned char>(c - '0') <= 9; }
+bool IsSeparator(char c) { return c == ' ' || c == '\t'; }
 
-// The rare path: more digits or a wider exponent than the exact product allows.
-NumberResult ReadRounded(const char* digits, const char* end, bool negative, int leadExponent) {
+constexpr std::uint64_t kPowersOfTen[] = {1,      10,      100,      1000,     10000,
+                                          100000, 1000000, 10000000, 100000000};
+
+// The value of eight digits already less '0', first digit in the lowest byte.
+std::uint64_t EightDigits(std::uint64_t digits) {
+  digits = digits * 10 + (digits >> 8);
+  return ((digits & 0x000000FF000000FF) * (100 + (1000000ULL << 32)) +
+          ((digits >> 16) & 0x000000FF000000FF) * (1 + (10000ULL << 32))) >>
+         32;
+}
+
+// Appends the run of digits at `p` to `mantissa`, moving `p` past it; returns its length.
+// Eight bytes at a time where eight remain: the digits are found and combined without a
+// branch per digit.
+[[gnu::always_inline]] inline std::size_t ReadDigits(const char*& p, const char* end,
+                                                     std::uint64_t& mantissa) {
+  const char* const start = p;
+  while (end - p >= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+    const std::uint64_t values = word ^ 0x3030303030303030;
+    // A byte is flagged when it is not 0 to 9 after the xor. A carry out of a flagged byte
+    // can flag the bytes above it, but only the lowest flag is used.
+    const std::uint64_t flags = (values | (values + 0x7676767676767676)) & 0x8080808080808080;
+    if (flags == 0) {
+      mantissa = mantissa * 100000000 + EightDigits(values);
+      p += 8;
+      continue;
+    }
+    const int count = std::countr_zero(flags) >> 3;
+    // Shifted up, the digits read as eight digits with leading zeros.
+    const std::uint64_t digits = count == 0 ? 0 : values << (64 - 8 * count);
+    mantissa = mantissa * kPowersOfTen[count] + EightDigits(digits);
+    p += count;
+    return static_cast<std::size_t>(p - start);
+  }
+  for (; p != end && IsDigit(*p); ++p) {
+    mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
+  }
+  return static_cast<std::size_t>(p - start);
+}
+
+// The place of the first non-zero digit of a validated number, before its exponent field:
+// 2 for "123.4", -2 for "0.05".
+int LeadingPlace(const char* p, const char* end) {
+  int place = 0;
+  bool inFraction = false;
+  for (; p != end && (IsDigit(*p) || *p == '.'); ++p) {
+    if (*p == '.') {
+      inFraction = true;
+    } else if (*p != '0') {
+      break;
+    } else if (inFraction) {
+      --place;
+    }
+  }
+  if (inFraction) return place - 1;
+  int integerDigits = 0;
+  for (; p != end && IsDigit(*p); ++p) ++integerDigits;
+  return integerDigits - 1;
+}
+
+// The rare path: more digits or a wider exponent than one exact product allows.
+NumberResult ReadRounded(const char* digits, const char* end, bool negative, int exponent) {
   double value = 0;
   const auto [ptr, ec] = ReadDouble(digits, end, value);
   if (ec == std::errc::result_out_of_range) {
     // from_chars reports both ends of the range alike; the first digit's place tells which.
-    if (leadExponent > 0) return {0, NumberStatus::kOverflow};
+    if (LeadingPlace(digits, end) + exponent > 0) return {0, NumberStatus::kOverflow};
     return {negative ? -0.0 : 0.0, NumberStatus::kOk};
   }
   if (ec != std::errc() || ptr != end) return {0, NumberStatus::kNotANumber};
@@ -38,82 +105,60 @@ NumberResult ReadRounded(const char* digits, const char* end, bool negative, int
 NumberResult ReadNumber(std::string_view text) {
   const char* p = text.data();
   const char* const end = p + text.size();
+  const NumberResult result = ReadNumberField(p, end);
+  if (p != end) return {0, NumberStatus::kNotANumber};
+  return result;
+}
+
+NumberResult ReadNumberField(const char*& p, const char* const end) {
   bool negative = false;
   if (p != end && (*p == '+' || *p == '-')) {
     negative = *p == '-';
     ++p;
   }
   const char* const digits = p;
+  // Digits beyond the nineteenth wrap the mantissa; such numbers take the rare path.
   std::uint64_t mantissa = 0;
-  int kept = 0;          // significant digits held in the mantissa
-  bool dropped = false;  // a non-zero digit did not fit in the mantissa
-  int scale = 0;         // power of ten to apply to the mantissa
-  int leadExponent = 0;  // place of the first non-zero digit, before the exponent field
-  bool anyDigit = false;
-  bool seenNonZero = false;
-
-  for (; p != end && IsDigit(*p); ++p) {
-    anyDigit = true;
-    const int digit = *p - '0';
-    if (seenNonZero) ++leadExponent;
-    if (!seenNonZero && digit == 0) continue;
-    seenNonZero = true;
-    if (kept < kMaxMantissaDigits) {
-      mantissa = mantissa * 10 + static_cast<std::uint64_t>(digit);
-      ++kept;
-    } else {
-      dropped = dropped || digit != 0;
-      ++scale;
-    }
-  }
+  std::size_t digitCount = ReadDigits(p, end, mantissa);
+  int fractionDigits = 0;
   if (p != end && *p == '.') {
     ++p;
-    for (; p != end && IsDigit(*p); ++p) {
-      anyDigit = true;
-      const int digit = *p - '0';
-      if (!seenNonZero) {
-        --leadExponent;
-        if (digit == 0) {
-          --scale;
-          continue;
-        }
-        seenNonZero = true;
-      }
-      if (kept < kMaxMantissaDigits) {
-        mantissa = mantissa * 10 + static_cast<std::uint64_t>(digit);
-        ++kept;
-        --scale;
-      } else {
-        dropped = dropped || digit != 0;
-      }
-    }
+    const std::size_t fraction = ReadDigits(p, end, mantissa);
+    fractionDigits = static_cast<int>(fraction);
+    digitCount += fraction;
   }
-  if (!anyDigit) return {0, NumberStatus::kNotANumber};
-
+  bool valid = digitCount != 0;
   int exponent = 0;
-  if (p != end && (*p == 'e' || *p == 'E')) {
+  if (valid && p != end && (*p == 'e' || *p == 'E')) {
     ++p;
     bool negativeExponent = false;
     if (p != end && (*p == '+' || *p == '-')) {
       negativeExponent = *p == '-';
       ++p;
     }
-    if (p == end || !IsDigit(*p)) return {0, NumberStatus::kNotANumber};
+    valid = p != end && IsDigit(*p);
     for (; p != end && IsDigit(*p); ++p) {
       if (exponent < kExponentCap) exponent = exponent * 10 + (*p - '0');
     }
     if (negativeExponent) exponent = -exponent;
   }
-  if (p != end) return {0, NumberStatus::kNotANumber};
-
-  if (mantissa == 0) return {negative ? -0.0 : 0.0, NumberStatus::kOk};
-  const int power = scale + exponent;
-  if (!dropped && mantissa <= kMaxExactMantissa && power >= -22 && power <= 22) {
-    double value = static_cast<double>(mantissa);
-    value = power < 0 ? value / kExactPowersOfTen[-power] : value * kExactPowersOfTen[power];
-    return {negative ? -value : value, NumberStatus::kOk};
+  const char* const numberEnd = p;
+  if (p != end && !IsSeparator(*p)) {
+    valid = false;
+    while (p != end && !IsSeparator(*p)) ++p;
   }
-  return ReadRounded(digits, end, negative, leadExponent + exponent);
+  if (!valid) return {0, NumberStatus::kNotANumber};
+
+  if (digitCount <= kMaxMantissaDigits) {
+    if (mantissa == 0) return {negative ? -0.0 : 0.0, NumberStatus::kOk};
+    const int power = exponent - fractionDigits;
+    if (mantissa <= kMaxExactMantissa && power >= -22 && power <= 22) {
+      double value = static_cast<double>(mantissa);
+      value = power < 0 ? value / kExactPowersOfTen[-power] : value * kExactPowersOfTen[power];
+      return {negative ? -value : value, NumberStatus::kOk};
+    }
+  }
+  return ReadRounded(digits, numberEnd, negative, exponent);
 }
 
 }  // namespace tarnwick

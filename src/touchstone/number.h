@@ -19,4 +19,8 @@ struct NumberResult {
 // range. A magnitude below the range reads as the rounded subnormal or a signed zero.
 NumberResult ReadNumber(std::string_view text);
 
+// Reads the field that begins at `p` and ends at the next space, tab or `end`, as ReadNumber
+// reads it, and moves `p` to the end of the field whatever the field holds.
+NumberResult ReadNumberField(const char*& p, const char* end);
+
 }  // namespace tarnwick

@@ -25,15 +25,11 @@ std::string_view NextField(std::string_view& rest) {
   throw RunFailure{code, std::move(detail), {}};
 }
 
-double ReadValue(std::string_view field) {
-  const NumberResult number = ReadNumber(field);
-  if (number.status == NumberStatus::kNotANumber) {
-    Fail(FailureCode::kTypeMismatch, QuoteText(field) + " is not a number");
-  }
-  if (number.status == NumberStatus::kOverflow) {
+[[noreturn]] void ReportBadValue(NumberStatus status, std::string_view field) {
+  if (status == NumberStatus::kOverflow) {
     Fail(FailureCode::kOverflow, QuoteText(field) + " is beyond the double range");
   }
-  return number.value;
+  Fail(FailureCode::kTypeMismatch, QuoteText(field) + " is not a number");
 }
 
 }  // namespace
@@ -86,26 +82,35 @@ void ApplyOptionLine(ReaderState& state, std::string_view line) {
 }
 
 bool FeedDataLine(ReaderState& state, std::string_view line) {
-  std::string_view rest = LineContent(line);
+  const std::string_view content = LineContent(line);
+  const char* p = content.data();
+  const char* const end = p + content.size();
   const int row = state.lineInRecord;
-  int pairIndex = 0;
-  int componentIndex = 1;
-  bool frequencyTaken = false;
-  for (std::string_view field = NextField(rest); !field.empty(); field = NextField(rest)) {
-    if (!frequencyTaken && row == 1) {
-      state.frequencyText.assign(field);
+  bool frequencyTaken = row != 1;
+  int values = 0;
+  for (;;) {
+    while (p != end && IsSeparator(*p)) ++p;
+    if (p == end) break;
+    const char* const field = p;
+    if (!frequencyTaken) {
+      while (p != end && !IsSeparator(*p)) ++p;
+      state.frequencyText.assign(field, p);
       frequencyTaken = true;
       continue;
     }
-    if (componentIndex == 1) ++pairIndex;
-    if (pairIndex > 4) {
+    // A ninth value would begin a fifth pair; that is found before the value is read.
+    if (values == 8) {
+      std::string_view rest(field, static_cast<std::size_t>(end - field));
       Fail(FailureCode::kIndexOutOfRange,
-           QuoteText(field) + " would begin a fifth pair; a matrix row holds four");
+           QuoteText(NextField(rest)) + " would begin a fifth pair; a matrix row holds four");
     }
-    state.table.cell[row][pairIndex][componentIndex] = ReadValue(field);
-    componentIndex = componentIndex == 1 ? 2 : 1;
+    const NumberResult number = ReadNumberField(p, end);
+    if (number.status != NumberStatus::kOk) {
+      ReportBadValue(number.status, std::string_view(field, static_cast<std::size_t>(p - field)));
+    }
+    state.table.cell[row][values / 2 + 1][values % 2 + 1] = number.value;
+    ++values;
   }
-  const int values = pairIndex * 2 - (componentIndex == 2 ? 1 : 0);
   if (values < 8) {
     Fail(FailureCode::kTooFewValues, "line " + std::to_string(row) + " of a record holds " +
                                          std::to_string(values) + " values; a matrix row needs 8");

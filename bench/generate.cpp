@@ -1,0 +1,48 @@
+// Writes a large four-port Touchstone file for the benchmark: a comment, an option line, and
+// four CR LF lines per frequency point, values written like -1.234567e-01 and 0.123456789.
+//   tarnwick_generate RI|MA|DB MEGABYTES OUTPUT
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+
+int main(int argc, char** argv) {
+  if (argc != 4) {
+    std::fprintf(stderr, "usage: tarnwick_generate RI|MA|DB MEGABYTES OUTPUT\n");
+    return 2;
+  }
+  const std::string format = argv[1];
+  const double target = std::atof(argv[2]) * 1e6;
+  std::FILE* out = std::fopen(argv[3], "wb");
+  if (out == nullptr) {
+    std::perror(argv[3]);
+    return 1;
+  }
+  std::mt19937_64 random(42);
+  std::uniform_real_distribution<double> unit(-1, 1);
+  std::fprintf(out, "! benchmark data\r\n# GHz S %s R 50\r\n", format.c_str());
+  double written = 40;
+  double frequency = 0;
+  char line[512];
+  while (written < target) {
+    frequency += 0.01;
+    for (int row = 1; row <= 4; ++row) {
+      std::size_t at = 0;
+      const auto put = [&](int count) { at += static_cast<std::size_t>(count); };
+      if (row == 1) put(std::snprintf(line, sizeof line, "%.6f", frequency));
+      for (int pair = 0; pair < 4; ++pair) {
+        double a = unit(random);
+        double b = unit(random);
+        if (format == "MA") a = std::abs(a), b *= 180;
+        if (format == "DB") a = -60 * std::abs(a), b *= 180;
+        put(std::snprintf(line + at, sizeof line - at, pair % 2 == 0 ? " %.6e %.9f" : " %.9f %.6e",
+                          a, b));
+      }
+      put(std::snprintf(line + at, sizeof line - at, "\r\n"));
+      std::fwrite(line, 1, at, out);
+      written += static_cast<double>(at);
+    }
+  }
+  return std::fclose(out) == 0 ? 0 : 1;
+}
