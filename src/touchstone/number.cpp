@@ -119,7 +119,10 @@ NumberResult ReadNumberField(const char*& p, const char* const end) {
   const char* const digits = p;
   // Digits beyond the nineteenth wrap the mantissa; such numbers take the rare path.
   std::uint64_t mantissa = 0;
-  std::size_t digitCount = ReadDigits(p, end, mantissa);
+  // The whole part is short in most files (a frequency, a magnitude, an angle), the fraction
+  // long: byte by byte here, eight at a time below.
+  for (; p != end && IsDigit(*p); ++p) mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
+  std::size_t digitCount = static_cast<std::size_t>(p - digits);
   int fractionDigits = 0;
   if (p != end && *p == '.') {
     ++p;

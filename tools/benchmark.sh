@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# The benchmark: builds as the README builds, generates 1 GB files in RI, MA and DB, and prints
+# for each the conversion's throughput, its peak memory and its time against `wc -l` on the same
+# file, then the throughput of a 10 MB file and the hot functions' Google Benchmark.
+# Not a test: CI does not run it. Needs /usr/bin/time and Debian's libbenchmark-dev.
+#   tools/benchmark.sh [MEGABYTES] [FOLDER]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+size=${1:-1000}
+data=${2:-build-bench/data}
+
+cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DTARNWICK_TESTS=OFF -DTARNWICK_BENCHMARK=ON >/dev/null
+cmake --build build-bench -j"$(nproc)" >/dev/null
+mkdir -p "$data"
+
+seconds() { # the best of three runs of "$@", in seconds
+  local best=
+  for _ in 1 2 3; do
+    local start end
+    start=$(date +%s.%N); "$@" >/dev/null; end=$(date +%s.%N)
+    best=$(echo "$start $end ${best:-1e9}" | awk '{d = $2 - $1; print (d < $3 ? d : $3)}')
+  done
+  echo "$best"
+}
+
+printf '%-6s %8s %10s %10s %12s %9s\n' format MB seconds "MB/s" "peak memory" "x wc -l"
+for format in RI MA DB; do
+  for megabytes in "$size" 10; do
+    file="$data/bench_${format}_${megabytes}.s4p"
+    [ -f "$file" ] || build-bench/bench/tarnwick_generate "$format" "$megabytes" "$file"
+    bytes=$(stat -c %s "$file")
+    convert=$(seconds build-bench/tarnwick "$file")
+    count=$(seconds wc -l "$file")
+    peak=$( { /usr/bin/time -f %M build-bench/tarnwick "$file"; } 2>&1 )
+    awk -v f="$format" -v b="$bytes" -v t="$convert" -v w="$count" -v m="$peak" 'BEGIN {
+      printf "%-6s %8.0f %10.3f %10.0f %9.1f MiB %9.1f\n", f, b / 1e6, t, b / 1e6 / t, m / 1024, t / w }'
+  done
+done
+echo
+build-bench/bench/tarnwick_hot_functions --benchmark_min_time=0.2 2>/dev/null | grep BM_
