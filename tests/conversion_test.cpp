@@ -102,5 +102,27 @@ TEST(ConsumeInput, QuotesTheOffendingTextShortAndOnOneLine) {
                                 std::string(56, 'y') + "...\" is not a number");
 }
 
+TEST(ConsumeInput, HoldsLongLinesButStopsBeforeMemoryRunsOut) {
+  const std::string block(std::size_t{1} << 20, ' ');
+  {
+    // 200 MB of spaces is a blank line; the record after it converts.
+    RunState state;
+    state.inputName = "board.s4p";
+    for (int i = 0; i < 200; ++i) ConsumeInput(state, block);
+    ConsumeInput(state, std::string("\n# Hz S RI\n") + kRecord);
+    FinishInput(state);
+    EXPECT_EQ(state.out, "1,-6.02059991327962\r\n");
+  }
+  RunState state;
+  state.inputName = "board.s4p";
+  const auto failure = FailureOf([&] {
+    for (int i = 0; i < 300; ++i) ConsumeInput(state, block);
+  });
+  ASSERT_TRUE(failure);
+  EXPECT_EQ(FormatFailure(*failure),
+            "failure 19: read or write error: board.s4p line 1: a line longer than 256 MiB; "
+            "this is not a Touchstone file");
+}
+
 }  // namespace
 }  // namespace tarnwick

@@ -343,4 +343,26 @@ TEST(Guards, AFullDiskIsAFailureNotASuccess) {
   EXPECT_EQ(ReadFile(folder / "board.s4p"), kGoodFile);
 }
 
+TEST(Guards, AReadThatFailsMidwayIsAFailure) {
+  if (!kPosix || !fs::exists("/proc/self/mem")) GTEST_SKIP() << "needs /proc/self/mem";
+  // Opening works; reading the program's own memory at offset 0 does not.
+  const fs::path folder = NewFolder();
+  fs::create_symlink("/proc/self/mem", folder / "board.s4p");
+  const Outcome outcome = RunProgram(folder, {"board.s4p"});
+  EXPECT_EQ(outcome.status, 19);
+  EXPECT_EQ(outcome.errors,
+            "tarnwick: failure 19: read or write error: board.s4p: input/output error\n");
+  EXPECT_EQ(ReadFile(folder / "board.csv"), kHeader);
+}
+
+TEST(Guards, ABinaryFileEndsInOneClearFailure) {
+  const fs::path folder = NewFolder();
+  fs::copy_file(kProgram, folder / "board.s4p");
+  const Outcome outcome = RunProgram(folder, {"board.s4p"});
+  EXPECT_GE(outcome.status, 12);
+  EXPECT_LE(outcome.status, 19);
+  EXPECT_EQ(outcome.errors.rfind("tarnwick: failure 1", 0), 0u) << outcome.errors;
+  EXPECT_EQ(outcome.errors.find('\n'), outcome.errors.size() - 1) << outcome.errors;
+}
+
 }  // namespace

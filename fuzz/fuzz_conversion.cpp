@@ -1,0 +1,83 @@
+// Fuzz target: the whole conversion over arbitrary bytes, in memory, through the same line
+// loop as a file run. The first byte chooses how the input is cut into blocks. Checks that the
+// run ends normally or with one documented failure on one line, that the table is the header
+// and complete rows of two numbers that read back, and that another cutting gives the same.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "run/conversion.h"
+#include "run/failure.h"
+#include "run/result.h"
+#include "touchstone/number.h"
+
+namespace {
+
+struct Outcome {
+  std::string table;
+  std::string failure;  // the one-line report, empty after a normal end
+};
+
+Outcome Convert(std::string_view input, std::size_t block) {
+  tarnwick::RunState state;
+  state.inputName = "fuzz.s4p";
+  tarnwick::WriteHeader(state.out);
+  try {
+    for (std::size_t at = 0; at < input.size(); at += block) {
+      tarnwick::ConsumeInput(state, input.substr(at, block));
+    }
+    tarnwick::FinishInput(state);
+  } catch (const tarnwick::RunFailure& failure) {
+    const int code = static_cast<int>(failure.code);
+    if (code < 12 || code > 19) {
+      std::fprintf(stderr, "unexpected failure number %d\n", code);
+      std::abort();
+    }
+    return {state.out, tarnwick::FormatFailure(failure)};
+  }
+  return {state.out, {}};
+}
+
+void Require(bool condition, const char* what) {
+  if (!condition) {
+    std::fprintf(stderr, "check failed: %s\n", what);
+    std::abort();
+  }
+}
+
+void CheckTable(std::string_view table) {
+  constexpr std::string_view kHeader = "\"f(hz)\",\"SDD21(db)\"\r\n";
+  Require(table.substr(0, kHeader.size()) == kHeader, "the table begins with the header");
+  table.remove_prefix(kHeader.size());
+  while (!table.empty()) {
+    const std::size_t end = table.find("\r\n");
+    Require(end != std::string_view::npos, "every row ends in CR LF");
+    const std::string_view row = table.substr(0, end);
+    const std::size_t comma = row.find(',');
+    Require(comma != std::string_view::npos && row.find(',', comma + 1) == std::string_view::npos,
+            "a row has two fields");
+    for (const std::string_view field : {row.substr(0, comma), row.substr(comma + 1)}) {
+      Require(tarnwick::ReadNumber(field).status == tarnwick::NumberStatus::kOk,
+              "both fields read back as numbers");
+    }
+    table.remove_prefix(end + 2);
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  const std::size_t block = 1 + data[0] % 64;
+  const std::string_view input(reinterpret_cast<const char*>(data) + 1, size - 1);
+  const Outcome cut = Convert(input, block);
+  CheckTable(cut.table);
+  Require(cut.failure.find_first_of("\r\n") == std::string::npos, "the report is one line");
+  const Outcome whole = Convert(input, input.size() + 1);
+  Require(cut.table == whole.table, "the table does not depend on the cutting");
+  Require(cut.failure == whole.failure, "the failure does not depend on the cutting");
+  return 0;
+}

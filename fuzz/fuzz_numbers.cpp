@@ -1,0 +1,40 @@
+// Fuzz target: reading and writing numbers. A field that reads as a number must read as
+// from_chars reads the same digits, and every double written must read back to the value
+// rounded to fifteen digits that printf gives.
+#include <charconv>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "platform/platform.h"
+#include "run/result.h"
+#include "touchstone/number.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  const tarnwick::NumberResult number = tarnwick::ReadNumber(text);
+  if (number.status != tarnwick::NumberStatus::kOk) return 0;
+  std::string_view digits = text;
+  if (!digits.empty() && (digits[0] == '+' || digits[0] == '-')) digits.remove_prefix(1);
+  double expected = 0;
+  const auto [ptr, ec] =
+      tarnwick::ReadDouble(digits.data(), digits.data() + digits.size(), expected);
+  if (ec == std::errc()) {
+    if (ptr != digits.data() + digits.size()) std::abort();
+    if (text[0] == '-') expected = -expected;
+    if (std::memcmp(&expected, &number.value, sizeof expected) != 0) std::abort();
+  } else if (number.value != 0) {
+    std::abort();  // out of range but read as a non-zero number
+  }
+  std::string written;
+  tarnwick::AppendNumber(written, number.value);
+  char printed[64];
+  std::snprintf(printed, sizeof printed, "%.15g", number.value);
+  if (written != printed) std::abort();
+  return 0;
+}
