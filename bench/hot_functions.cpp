@@ -45,6 +45,14 @@ void BM_FeedDataLine(benchmark::State& state) {
 }
 BENCHMARK(BM_FeedDataLine);
 
+void BM_FeedDataLineForSdd21(benchmark::State& state) {
+  ReaderState reader;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(FeedDataLineForSdd21(reader, kLines[reader.lineInRecord - 1]));
+  }
+}
+BENCHMARK(BM_FeedDataLineForSdd21);
+
 void BM_ComputeSdd21Db(benchmark::State& state, const char* format) {
   ReaderState reader;
   for (const std::string& line : kLines) FeedDataLine(reader, line);

@@ -344,7 +344,8 @@ TEST(Guards, AFullDiskIsAFailureNotASuccess) {
 }
 
 TEST(Guards, AReadThatFailsMidwayIsAFailure) {
-  if (!kPosix || !fs::exists("/proc/self/mem")) GTEST_SKIP() << "needs /proc/self/mem";
+  if (!kPosix) GTEST_SKIP() << "makes a POSIX link into /proc";
+  if (!fs::exists("/proc/self/mem")) GTEST_SKIP() << "needs /proc/self/mem";
   // Opening works; reading the program's own memory at offset 0 does not.
   const fs::path folder = NewFolder();
   fs::create_symlink("/proc/self/mem", folder / "board.s4p");

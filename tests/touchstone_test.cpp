@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <tuple>
+
 #include "failure_of.h"
+#include "mixedmode/sdd21.h"
 
 namespace tarnwick {
 namespace {
@@ -140,6 +146,54 @@ TEST(FeedDataLine, FailsOnBadValuesAndWrongCounts) {
     EXPECT_EQ(failure->code, c.code) << c.line;
     if (*c.detail != '\0') {
       EXPECT_EQ(failure->detail, c.detail);
+    }
+  }
+}
+
+// The conversion's reader leaves the cells that SDD21 never reads unconverted; nothing that
+// can be seen may change.
+TEST(FeedDataLineForSdd21, GivesTheSameResultsAndFailuresAsTheFullReader) {
+  const char* const kRows[] = {"0.1 -0.2 0.3 0.4 0.5 0.6 0.7 0.8", "0.11 22 0.3 -0.4 0.25 33 1 2",
+                               "1 2 3 4 5 6 7 8", "-0.05 -10 0.2 0.1 0.4 45 0.6 0.7"};
+  struct Case {
+    int line;  // which line of the record gets `changed`
+    const char* changed;
+  };
+  const Case cases[] = {
+      {0, nullptr},
+      {1, "1 0 1e308 0 0 0 0 0"},      // an unused angle that overflows in MA and DB
+      {3, "6200 0 0 0 7000 0 0 0"},    // unused and used powers that overflow in DB
+      {1, "999.99 0 1000 0 0 0 0 0"},  // both sides of the shortcut's bound
+      {2, "0 0 0 0 0 0 0 1e400"},      // beyond the double range
+      {3, "0 0 0 x 0 0 0 0"},          // not a number in an unused cell
+      {1, "0 0 0 0 0 0 0"},            // seven values
+      {2, "+.5e2 -.5E+2 5. 0e999 0 0 0 0"},
+  };
+  for (const Case& c : cases) {
+    for (const char* format : {"RI", "MA", "DB"}) {
+      ReaderState every;
+      ReaderState shortcut;
+      std::string outcomeEvery;
+      std::string outcomeShortcut;
+      for (int line = 0; line < 4; ++line) {
+        std::string text = line == c.line && c.changed != nullptr ? c.changed : kRows[line];
+        if (line == 0) text = "1.5 " + text;
+        for (auto [state, feed, outcome] :
+             {std::tuple{&every, &FeedDataLine, &outcomeEvery},
+              std::tuple{&shortcut, &FeedDataLineForSdd21, &outcomeShortcut}}) {
+          const auto failure = FailureOf([&] {
+            if (feed(*state, text)) {
+              const double value = ComputeSdd21Db(state->table, format);
+              std::uint64_t bits;
+              std::memcpy(&bits, &value, sizeof bits);
+              *outcome += std::to_string(bits) + " ";
+            }
+          });
+          if (failure) *outcome += FormatFailure(*failure);
+        }
+      }
+      EXPECT_EQ(outcomeShortcut, outcomeEvery) << format << " " << (c.changed ? c.changed : "");
+      EXPECT_FALSE(outcomeEvery.empty());
     }
   }
 }

@@ -49,7 +49,7 @@ void HandleLine(RunState& state, std::string_view line) {
         break;
       case LineKind::kDataLine:
         if (state.reader.lineInRecord == 1) state.recordLine = state.lineNumber;
-        if (FeedDataLine(state.reader, line)) {
+        if (FeedDataLineForSdd21(state.reader, line)) {
           // The SDD21 value first: when both fail, its failure is the one reported.
           const double sdd21 = ComputeSdd21Db(state.reader.table, state.reader.dataFormat);
           WriteRow(state.out, FrequencyInHertz(state.reader), sdd21);

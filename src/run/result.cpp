@@ -1,5 +1,6 @@
 #include "run/result.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -37,6 +38,31 @@ namespace {
 #ifdef __SIZEOF_INT128__
 __extension__ typedef unsigned __int128 Uint128;
 
+// 10^0 to 10^22; 10^20 and above need more than 64 bits.
+constexpr Uint128 kPowersOfTen[] = {1ULL,
+                                    10ULL,
+                                    100ULL,
+                                    1000ULL,
+                                    10000ULL,
+                                    100000ULL,
+                                    1000000ULL,
+                                    10000000ULL,
+                                    100000000ULL,
+                                    1000000000ULL,
+                                    10000000000ULL,
+                                    100000000000ULL,
+                                    1000000000000ULL,
+                                    10000000000000ULL,
+                                    100000000000000ULL,
+                                    1000000000000000ULL,
+                                    10000000000000000ULL,
+                                    100000000000000000ULL,
+                                    1000000000000000000ULL,
+                                    10000000000000000000ULL,
+                                    static_cast<Uint128>(10000000000000000000ULL) * 10,
+                                    static_cast<Uint128>(10000000000000000000ULL) * 100,
+                                    static_cast<Uint128>(10000000000000000000ULL) * 1000};
+
 // "%.15g" of a value with 1e-8 <= |value| < 1e15, which is every decibel value and every
 // frequency below a petahertz. The value is m * 2^q exactly; m * 10^k fits in 128 bits for
 // k <= 22, so the fifteen digits round exactly as printf rounds them. False outside the range.
@@ -50,18 +76,18 @@ bool AppendFifteenDigits(std::string& out, double value) {
   const int shift = 1075 - biased;  // value = m / 2^shift, and shift > 0 in this range
   constexpr std::uint64_t kLow = 100000000000000;    // 10^14
   constexpr std::uint64_t kHigh = 1000000000000000;  // 10^15
-  int exponent = static_cast<int>(std::floor(std::log10(magnitude)));
+  // floor(log10(2) * (biased - 1023)) is the decimal exponent or one below it.
+  int exponent = ((biased - 1023) * 78913) >> 18;
   std::uint64_t digits = 0;
   for (;;) {
     const int k = 14 - exponent;
     if (k < 0 || k > 22) return false;
-    Uint128 scaled = m;
-    for (int i = 0; i < k; ++i) scaled *= 10;
+    const Uint128 scaled = static_cast<Uint128>(m) * kPowersOfTen[k];
     const Uint128 one = Uint128{1} << shift;
     const Uint128 rest = scaled & (one - 1);
     const Uint128 half = one >> 1;
     digits = static_cast<std::uint64_t>(scaled >> shift);
-    // log10 may miss by one next to a power of ten; the digits before rounding settle it.
+    // The estimate may miss by one; the digits before rounding settle it.
     if (digits >= kHigh) {
       ++exponent;
       continue;
@@ -77,30 +103,48 @@ bool AppendFifteenDigits(std::string& out, double value) {
     }
     break;
   }
-  char text[15];
-  for (int i = 14; i >= 0; --i) {
-    text[i] = static_cast<char>('0' + digits % 10);
-    digits /= 10;
+  static constexpr char kPairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
+  char text[16];
+  for (int i = 14; i > 0; i -= 2) {
+    const std::size_t pair = static_cast<std::size_t>(digits % 100) * 2;
+    digits /= 100;
+    text[i] = kPairs[pair + 1];
+    text[i - 1] = kPairs[pair];
   }
+  text[0] = static_cast<char>('0' + digits);
   int last = 14;  // last digit kept: trailing zeros go
   while (last > 0 && text[last] == '0') --last;
-  if (value < 0) out += '-';
-  if (exponent < -4) {
-    out += text[0];
-    if (last > 0) out.append(1, '.').append(text + 1, static_cast<std::size_t>(last));
-    out += exponent < -9 ? "e-" : "e-0";
-    out += std::to_string(-exponent);
+  // Formatted on the stack and appended once: the output string checks its room per call.
+  char written[32];
+  char* w = written;
+  if (value < 0) *w++ = '-';
+  if (exponent < -4 || exponent >= 15) {
+    *w++ = text[0];
+    if (last > 0) {
+      *w++ = '.';
+      w = std::copy(text + 1, text + last + 1, w);
+    }
+    *w++ = 'e';
+    *w++ = exponent < 0 ? '-' : '+';
+    const int size = exponent < 0 ? -exponent : exponent;
+    *w++ = static_cast<char>('0' + size / 10);
+    *w++ = static_cast<char>('0' + size % 10);
   } else if (exponent < 0) {
-    out += "0.";
-    out.append(static_cast<std::size_t>(-exponent - 1), '0');
-    out.append(text, static_cast<std::size_t>(last + 1));
+    *w++ = '0';
+    *w++ = '.';
+    w = std::fill_n(w, -exponent - 1, '0');
+    w = std::copy(text, text + last + 1, w);
   } else {
-    out.append(text, static_cast<std::size_t>(exponent + 1));
+    w = std::copy(text, text + exponent + 1, w);
     if (last > exponent) {
-      out += '.';
-      out.append(text + exponent + 1, static_cast<std::size_t>(last - exponent));
+      *w++ = '.';
+      w = std::copy(text + exponent + 1, text + last + 1, w);
     }
   }
+  out.append(written, w);
   return true;
 }
 #else

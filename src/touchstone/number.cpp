@@ -67,6 +67,23 @@ std::uint64_t EightDigits(std::uint64_t digits) {
   return static_cast<std::size_t>(p - start);
 }
 
+// Moves `p` past the run of digits there, eight bytes at a time where eight remain.
+[[gnu::always_inline]] inline void SkipDigits(const char*& p, const char* end) {
+  while (end - p >= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+    const std::uint64_t values = word ^ 0x3030303030303030;
+    const std::uint64_t flags = (values | (values + 0x7676767676767676)) & 0x8080808080808080;
+    if (flags != 0) {
+      p += std::countr_zero(flags) >> 3;
+      return;
+    }
+    p += 8;
+  }
+  while (p != end && IsDigit(*p)) ++p;
+}
+
 // The place of the first non-zero digit of a validated number, before its exponent field:
 // 2 for "123.4", -2 for "0.05".
 int LeadingPlace(const char* p, const char* end) {
@@ -101,6 +118,40 @@ NumberResult ReadRounded(const char* digits, const char* end, bool negative, int
 }
 
 }  // namespace
+
+NumberShape CheckNumberField(const char*& p, const char* const end) {
+  if (p != end && (*p == '+' || *p == '-')) ++p;
+  const char* const digits = p;
+  SkipDigits(p, end);
+  // Leading zeros count as places here: only a surely small number needs no conversion.
+  const int wholePlaces = static_cast<int>(p - digits);
+  bool valid = wholePlaces != 0;
+  if (p != end && *p == '.') {
+    const char* const fraction = ++p;
+    SkipDigits(p, end);
+    valid = valid || p != fraction;
+  }
+  int exponent = 0;
+  if (valid && p != end && (*p == 'e' || *p == 'E')) {
+    ++p;
+    bool negativeExponent = false;
+    if (p != end && (*p == '+' || *p == '-')) {
+      negativeExponent = *p == '-';
+      ++p;
+    }
+    valid = p != end && IsDigit(*p);
+    for (; p != end && IsDigit(*p); ++p) {
+      if (exponent < kExponentCap) exponent = exponent * 10 + (*p - '0');
+    }
+    if (negativeExponent) exponent = -exponent;
+  }
+  if (p != end && !IsSeparator(*p)) {
+    valid = false;
+    while (p != end && !IsSeparator(*p)) ++p;
+  }
+  if (!valid) return NumberShape::kNotANumber;
+  return wholePlaces + exponent <= 3 ? NumberShape::kBelowThousand : NumberShape::kAnyOther;
+}
 
 NumberResult ReadNumber(std::string_view text) {
   const char* p = text.data();

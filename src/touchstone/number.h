@@ -23,4 +23,11 @@ NumberResult ReadNumber(std::string_view text);
 // reads it, and moves `p` to the end of the field whatever the field holds.
 NumberResult ReadNumberField(const char*& p, const char* end);
 
+enum class NumberShape { kBelowThousand, kAnyOther, kNotANumber };
+
+// Checks the field that begins at `p` as ReadNumberField would read it, without its value, and
+// moves `p` to the end of the field: kNotANumber exactly where ReadNumberField gives it,
+// kBelowThousand when the magnitude is surely below 1000, kAnyOther for every other number.
+NumberShape CheckNumberField(const char*& p, const char* end);
+
 }  // namespace tarnwick

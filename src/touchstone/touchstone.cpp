@@ -81,7 +81,12 @@ void ApplyOptionLine(ReaderState& state, std::string_view line) {
   if (EqualsLowerCase(unit, "ghz")) state.frequencyMultiplier = 1e9;
 }
 
-bool FeedDataLine(ReaderState& state, std::string_view line) {
+namespace {
+
+// One reader for both entry points; kEveryCell says whether the cells that SDD21 never reads
+// are converted too, or only checked.
+template <bool kEveryCell>
+bool FeedLine(ReaderState& state, std::string_view line) {
   const std::string_view content = LineContent(line);
   const char* p = content.data();
   const char* const end = p + content.size();
@@ -104,12 +109,29 @@ bool FeedDataLine(ReaderState& state, std::string_view line) {
       Fail(FailureCode::kIndexOutOfRange,
            QuoteText(NextField(rest)) + " would begin a fifth pair; a matrix row holds four");
     }
+    double& cell = state.table.cell[row][values / 2 + 1][values % 2 + 1];
+    ++values;
+    // S21, S41, S23 and S43: lines 2 and 4, pairs 1 and 3.
+    const bool reachesSdd21 = (row == 2 || row == 4) && ((values - 1) & 2) == 0;
+    if (!kEveryCell && !reachesSdd21) {
+      // Below a thousand no angle product or power can overflow, so the value cannot change
+      // the result or any failure: it is checked, and the cell holds 0.
+      const NumberShape shape = CheckNumberField(p, end);
+      if (shape == NumberShape::kBelowThousand) {
+        cell = 0;
+        continue;
+      }
+      if (shape == NumberShape::kNotANumber) {
+        ReportBadValue(NumberStatus::kNotANumber,
+                       std::string_view(field, static_cast<std::size_t>(p - field)));
+      }
+      p = field;
+    }
     const NumberResult number = ReadNumberField(p, end);
     if (number.status != NumberStatus::kOk) {
       ReportBadValue(number.status, std::string_view(field, static_cast<std::size_t>(p - field)));
     }
-    state.table.cell[row][values / 2 + 1][values % 2 + 1] = number.value;
-    ++values;
+    cell = number.value;
   }
   if (values < 8) {
     Fail(FailureCode::kTooFewValues, "line " + std::to_string(row) + " of a record holds " +
@@ -117,6 +139,14 @@ bool FeedDataLine(ReaderState& state, std::string_view line) {
   }
   state.lineInRecord = row == 4 ? 1 : row + 1;
   return row == 4;
+}
+
+}  // namespace
+
+bool FeedDataLine(ReaderState& state, std::string_view line) { return FeedLine<true>(state, line); }
+
+bool FeedDataLineForSdd21(ReaderState& state, std::string_view line) {
+  return FeedLine<false>(state, line);
 }
 
 }  // namespace tarnwick

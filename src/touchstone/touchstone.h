@@ -44,4 +44,9 @@ void ApplyOptionLine(ReaderState& state, std::string_view line);
 // out of range on a ninth value, too few values when the line holds fewer than eight.
 bool FeedDataLine(ReaderState& state, std::string_view line);
 
+// FeedDataLine for the conversion: the same checks, results and failures, but the cells that
+// SDD21 never reads (all but S21, S41, S23 and S43) hold 0 unless their magnitude reaches 1000,
+// when they hold the value itself, so ComputeSdd21Db gives the same result and failures.
+bool FeedDataLineForSdd21(ReaderState& state, std::string_view line);
+
 }  // namespace tarnwick
