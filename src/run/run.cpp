@@ -25,6 +25,22 @@ std::unique_ptr<char[], AlignedDelete> NewBlock() {
       static_cast<char*>(::operator new[](kBlockBytes, kBlockAlignment)));
 }
 
+// Ends a run at a failure: the rows before it still reach the file, both files are closed,
+// and the failure is what the user is told, whether or not the rows could be written.
+int Abandon(const RunFailure& failure, RunState& state, FileHandle input, FileHandle result,
+            const std::string& resultName) {
+  if (result.native != -1) {
+    try {
+      WriteResult(result, state.out, resultName);
+    } catch (const RunFailure&) {
+    }
+    CloseQuietly(result);
+  }
+  CloseQuietly(input);
+  ShowMessage("tarnwick: " + FormatFailure(failure));
+  return static_cast<int>(failure.code);
+}
+
 }  // namespace
 
 std::string CleanArgumentText(std::string_view raw) {
@@ -68,18 +84,11 @@ int Main(std::string_view rawArgumentText) {
     CloseResult(finished, resultName);
     return 0;
   } catch (const RunFailure& failure) {
-    if (result.native != -1) {
-      // The rows before the failure still reach the file; the failure itself is what the
-      // user is told, whether or not they do.
-      try {
-        WriteResult(result, state.out, resultName);
-      } catch (const RunFailure&) {
-      }
-      CloseQuietly(result);
-    }
-    CloseQuietly(input);
-    ShowMessage("tarnwick: " + FormatFailure(failure));
-    return static_cast<int>(failure.code);
+    return Abandon(failure, state, input, result, resultName);
+  } catch (const std::bad_alloc&) {
+    // Only a line of hundreds of megabytes in a 32-bit process gets here.
+    return Abandon(RunFailure{FailureCode::kReadOrWriteError, "out of memory", state.inputName},
+                   state, input, result, resultName);
   }
 }
 
