@@ -36,6 +36,18 @@ TEST(DeriveResultName, ReplacesTheExtensionInTheFileNameOnly) {
   for (const Case& c : cases) EXPECT_EQ(DeriveResultName(c.input), c.result) << c.input;
 }
 
+TEST(DeriveResultName, KnowsThePlatformsFolderSeparators) {
+#ifdef _WIN32
+  EXPECT_EQ(DeriveResultName("C:\\run.s4p\\board.s4p"), "C:\\run.s4p\\board.csv");
+  EXPECT_EQ(DeriveResultName("D:board.s4p"), "D:board.csv");
+  EXPECT_EQ(DeriveResultName("\\\\server\\share.s4p\\x.S4P"), "\\\\server\\share.s4p\\x.csv");
+#else
+  // A backslash is an ordinary character of a POSIX file name.
+  EXPECT_EQ(DeriveResultName("run.s4p\\board.s4p"), "run.csv\\board.csv");
+  EXPECT_EQ(DeriveResultName("D:board.s4p"), "D:board.csv");
+#endif
+}
+
 TEST(WriteRow, WritesNumbersAsPrintfG15) {
   struct Case {
     double value;
