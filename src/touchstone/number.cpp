@@ -120,7 +120,8 @@ NumberResult ReadRounded(const char* digits, const char* end, bool negative, int
 }  // namespace
 
 NumberShape CheckNumberField(const char*& p, const char* const end) {
-  if (p != end && (*p == '+' || *p == '-')) ++p;
+  // Signs come in no order a branch could learn: stepped over without one.
+  if (p != end) p += (*p == '+') | (*p == '-');
   const char* const digits = p;
   SkipDigits(p, end);
   // Leading zeros count as places here: only a surely small number needs no conversion.
@@ -135,9 +136,9 @@ NumberShape CheckNumberField(const char*& p, const char* const end) {
   if (valid && p != end && (*p == 'e' || *p == 'E')) {
     ++p;
     bool negativeExponent = false;
-    if (p != end && (*p == '+' || *p == '-')) {
+    if (p != end) {
       negativeExponent = *p == '-';
-      ++p;
+      p += negativeExponent | (*p == '+');
     }
     valid = p != end && IsDigit(*p);
     for (; p != end && IsDigit(*p); ++p) {
@@ -163,9 +164,9 @@ NumberResult ReadNumber(std::string_view text) {
 
 NumberResult ReadNumberField(const char*& p, const char* const end) {
   bool negative = false;
-  if (p != end && (*p == '+' || *p == '-')) {
+  if (p != end) {
     negative = *p == '-';
-    ++p;
+    p += negative | (*p == '+');
   }
   const char* const digits = p;
   // Digits beyond the nineteenth wrap the mantissa; such numbers take the rare path.
@@ -186,9 +187,9 @@ NumberResult ReadNumberField(const char*& p, const char* const end) {
   if (valid && p != end && (*p == 'e' || *p == 'E')) {
     ++p;
     bool negativeExponent = false;
-    if (p != end && (*p == '+' || *p == '-')) {
+    if (p != end) {
       negativeExponent = *p == '-';
-      ++p;
+      p += negativeExponent | (*p == '+');
     }
     valid = p != end && IsDigit(*p);
     for (; p != end && IsDigit(*p); ++p) {
