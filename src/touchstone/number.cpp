@@ -84,6 +84,31 @@ std::uint64_t EightDigits(std::uint64_t digits) {
   while (p != end && IsDigit(*p)) ++p;
 }
 
+// Reads an exponent field, "e" or "E", an optional sign and digits, if one stands at `p`, and
+// moves `p` past it. False when the "e" has no digit after it.
+[[gnu::always_inline]] inline bool ReadExponent(const char*& p, const char* end, int& exponent) {
+  if (p == end || (*p != 'e' && *p != 'E')) return true;
+  ++p;
+  bool negative = false;
+  if (p != end) {
+    negative = *p == '-';
+    p += negative | (*p == '+');
+  }
+  if (p == end || !IsDigit(*p)) return false;
+  for (; p != end && IsDigit(*p); ++p) {
+    if (exponent < kExponentCap) exponent = exponent * 10 + (*p - '0');
+  }
+  if (negative) exponent = -exponent;
+  return true;
+}
+
+// True when the number ends the field at `p`; otherwise moves `p` to the field's end.
+[[gnu::always_inline]] inline bool EndsTheField(const char*& p, const char* end) {
+  if (p == end || IsSeparator(*p)) return true;
+  while (p != end && !IsSeparator(*p)) ++p;
+  return false;
+}
+
 // The place of the first non-zero digit of a validated number, before its exponent field:
 // 2 for "123.4", -2 for "0.05".
 int LeadingPlace(const char* p, const char* end) {
@@ -133,24 +158,8 @@ NumberShape CheckNumberField(const char*& p, const char* const end) {
     valid = valid || p != fraction;
   }
   int exponent = 0;
-  if (valid && p != end && (*p == 'e' || *p == 'E')) {
-    ++p;
-    bool negativeExponent = false;
-    if (p != end) {
-      negativeExponent = *p == '-';
-      p += negativeExponent | (*p == '+');
-    }
-    valid = p != end && IsDigit(*p);
-    for (; p != end && IsDigit(*p); ++p) {
-      if (exponent < kExponentCap) exponent = exponent * 10 + (*p - '0');
-    }
-    if (negativeExponent) exponent = -exponent;
-  }
-  if (p != end && !IsSeparator(*p)) {
-    valid = false;
-    while (p != end && !IsSeparator(*p)) ++p;
-  }
-  if (!valid) return NumberShape::kNotANumber;
+  if (valid) valid = ReadExponent(p, end, exponent);
+  if (!EndsTheField(p, end) || !valid) return NumberShape::kNotANumber;
   return wholePlaces + exponent <= 3 ? NumberShape::kBelowThousand : NumberShape::kAnyOther;
 }
 
@@ -184,25 +193,9 @@ NumberResult ReadNumberField(const char*& p, const char* const end) {
   }
   bool valid = digitCount != 0;
   int exponent = 0;
-  if (valid && p != end && (*p == 'e' || *p == 'E')) {
-    ++p;
-    bool negativeExponent = false;
-    if (p != end) {
-      negativeExponent = *p == '-';
-      p += negativeExponent | (*p == '+');
-    }
-    valid = p != end && IsDigit(*p);
-    for (; p != end && IsDigit(*p); ++p) {
-      if (exponent < kExponentCap) exponent = exponent * 10 + (*p - '0');
-    }
-    if (negativeExponent) exponent = -exponent;
-  }
+  if (valid) valid = ReadExponent(p, end, exponent);
   const char* const numberEnd = p;
-  if (p != end && !IsSeparator(*p)) {
-    valid = false;
-    while (p != end && !IsSeparator(*p)) ++p;
-  }
-  if (!valid) return {0, NumberStatus::kNotANumber};
+  if (!EndsTheField(p, end) || !valid) return {0, NumberStatus::kNotANumber};
 
   if (digitCount <= kMaxMantissaDigits) {
     if (mantissa == 0) return {negative ? -0.0 : 0.0, NumberStatus::kOk};
