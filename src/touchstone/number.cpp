@@ -22,7 +22,6 @@ constexpr std::size_t kMaxMantissaDigits = 19;
 constexpr int kExponentCap = 100000;
 
 bool IsDigit(char c) { return static_cast<unsigned char>(c - '0') <= 9; }
-bool IsSeparator(char c) { return c == ' ' || c == '\t'; }
 
 constexpr std::uint64_t kPowersOfTen[] = {1,      10,      100,      1000,     10000,
                                           100000, 1000000, 10000000, 100000000};

@@ -5,6 +5,9 @@
 
 namespace tarnwick {
 
+// Space and tab separate the fields of a line; runs of them count as one.
+inline bool IsSeparator(char c) { return c == ' ' || c == '\t'; }
+
 enum class NumberStatus { kOk, kNotANumber, kOverflow };
 
 struct NumberResult {

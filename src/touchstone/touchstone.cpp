@@ -1,14 +1,10 @@
 #include "touchstone/touchstone.h"
 
-#include <cstring>
-
 #include "run/failure.h"
 #include "touchstone/number.h"
 
 namespace tarnwick {
 namespace {
-
-bool IsSeparator(char c) { return c == ' ' || c == '\t'; }
 
 // Cuts the next field from `rest`; returns an empty view when no field is left.
 std::string_view NextField(std::string_view& rest) {
@@ -109,10 +105,11 @@ bool FeedLine(ReaderState& state, std::string_view line) {
       Fail(FailureCode::kIndexOutOfRange,
            QuoteText(NextField(rest)) + " would begin a fifth pair; a matrix row holds four");
     }
-    double& cell = state.table.cell[row][values / 2 + 1][values % 2 + 1];
+    const int pair = values / 2 + 1;
+    double& cell = state.table.cell[row][pair][values % 2 + 1];
     ++values;
     // S21, S41, S23 and S43: lines 2 and 4, pairs 1 and 3.
-    const bool reachesSdd21 = (row == 2 || row == 4) && ((values - 1) & 2) == 0;
+    const bool reachesSdd21 = (row == 2 || row == 4) && (pair == 1 || pair == 3);
     if (!kEveryCell && !reachesSdd21) {
       // Below a thousand no angle product or power can overflow, so the value cannot change
       // the result or any failure: it is checked, and the cell holds 0.
