@@ -17,7 +17,8 @@ Format ParseFormat(std::string_view word) {
   return Format::kUnknown;
 }
 
-// The results must match a reference that converts degrees with this six-decimal value of pi.
+// Degrees become radians with pi to six decimals, not to full precision: the table is defined
+// with this value down to its last digit (cos 90 degrees is 3.3e-7, not 0).
 constexpr double kPi = 3.141592;
 
 [[noreturn]] void FailOverflow(std::string detail) {
