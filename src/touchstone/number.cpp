@@ -143,7 +143,9 @@ NumberResult ReadRounded(const char* digits, const char* end, bool negative, int
 
 }  // namespace
 
-NumberShape CheckNumberField(const char*& p, const char* const end) {
+namespace {
+
+[[gnu::always_inline]] inline NumberShape CheckField(const char*& p, const char* const end) {
   // Signs come in no order a branch could learn: stepped over without one.
   if (p != end) p += (*p == '+') | (*p == '-');
   const char* const digits = p;
@@ -162,6 +164,8 @@ NumberShape CheckNumberField(const char*& p, const char* const end) {
   return wholePlaces + exponent <= 3 ? NumberShape::kBelowThousand : NumberShape::kAnyOther;
 }
 
+}  // namespace
+
 NumberResult ReadNumber(std::string_view text) {
   const char* p = text.data();
   const char* const end = p + text.size();
@@ -170,7 +174,9 @@ NumberResult ReadNumber(std::string_view text) {
   return result;
 }
 
-NumberResult ReadNumberField(const char*& p, const char* const end) {
+namespace {
+
+[[gnu::always_inline]] inline NumberResult ReadField(const char*& p, const char* const end) {
   bool negative = false;
   if (p != end) {
     negative = *p == '-';
@@ -206,6 +212,24 @@ NumberResult ReadNumberField(const char*& p, const char* const end) {
     }
   }
   return ReadRounded(digits, numberEnd, negative, exponent);
+}
+
+}  // namespace
+
+// Both readers work on a local cursor: through the caller's pointer every byte read would
+// have to be stored back, since a char may alias the pointer itself.
+NumberShape CheckNumberField(const char*& position, const char* const end) {
+  const char* p = position;
+  const NumberShape shape = CheckField(p, end);
+  position = p;
+  return shape;
+}
+
+NumberResult ReadNumberField(const char*& position, const char* const end) {
+  const char* p = position;
+  const NumberResult result = ReadField(p, end);
+  position = p;
+  return result;
 }
 
 }  // namespace tarnwick
