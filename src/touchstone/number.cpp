@@ -34,6 +34,22 @@ std::uint64_t EightDigits(std::uint64_t digits) {
          32;
 }
 
+// The eight bytes at `p` less '0' each, the first in the lowest byte, and a flag (the byte's
+// high bit) on each byte that is not a digit. A carry out of a flagged byte can flag the
+// bytes above it, so only the lowest flag is exact.
+struct DigitWord {
+  std::uint64_t values;
+  std::uint64_t flags;
+};
+
+[[gnu::always_inline]] inline DigitWord LoadDigitWord(const char* p) {
+  std::uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+  const std::uint64_t values = word ^ 0x3030303030303030;
+  return {values, (values | (values + 0x7676767676767676)) & 0x8080808080808080};
+}
+
 // Appends the run of digits at `p` to `mantissa`, moving `p` past it; returns its length.
 // Eight bytes at a time where eight remain: the digits are found and combined without a
 // branch per digit.
@@ -41,21 +57,15 @@ std::uint64_t EightDigits(std::uint64_t digits) {
                                                      std::uint64_t& mantissa) {
   const char* const start = p;
   while (end - p >= 8) {
-    std::uint64_t word;
-    std::memcpy(&word, p, sizeof word);
-    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
-    const std::uint64_t values = word ^ 0x3030303030303030;
-    // A byte is flagged when it is not 0 to 9 after the xor. A carry out of a flagged byte
-    // can flag the bytes above it, but only the lowest flag is used.
-    const std::uint64_t flags = (values | (values + 0x7676767676767676)) & 0x8080808080808080;
-    if (flags == 0) {
-      mantissa = mantissa * 100000000 + EightDigits(values);
+    const DigitWord word = LoadDigitWord(p);
+    if (word.flags == 0) {
+      mantissa = mantissa * 100000000 + EightDigits(word.values);
       p += 8;
       continue;
     }
-    const int count = std::countr_zero(flags) >> 3;
+    const int count = std::countr_zero(word.flags) >> 3;
     // Shifted up, the digits read as eight digits with leading zeros.
-    const std::uint64_t digits = count == 0 ? 0 : values << (64 - 8 * count);
+    const std::uint64_t digits = count == 0 ? 0 : word.values << (64 - 8 * count);
     mantissa = mantissa * kPowersOfTen[count] + EightDigits(digits);
     p += count;
     return static_cast<std::size_t>(p - start);
@@ -69,11 +79,7 @@ std::uint64_t EightDigits(std::uint64_t digits) {
 // Moves `p` past the run of digits there, eight bytes at a time where eight remain.
 [[gnu::always_inline]] inline void SkipDigits(const char*& p, const char* end) {
   while (end - p >= 8) {
-    std::uint64_t word;
-    std::memcpy(&word, p, sizeof word);
-    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
-    const std::uint64_t values = word ^ 0x3030303030303030;
-    const std::uint64_t flags = (values | (values + 0x7676767676767676)) & 0x8080808080808080;
+    const std::uint64_t flags = LoadDigitWord(p).flags;
     if (flags != 0) {
       p += std::countr_zero(flags) >> 3;
       return;
