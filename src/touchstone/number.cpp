@@ -147,10 +147,6 @@ NumberResult ReadRounded(const char* digits, const char* end, bool negative, int
   return {negative ? -value : value, NumberStatus::kOk};
 }
 
-}  // namespace
-
-namespace {
-
 [[gnu::always_inline]] inline NumberShape CheckField(const char*& p, const char* const end) {
   // Signs come in no order a branch could learn: stepped over without one.
   if (p != end) p += (*p == '+') | (*p == '-');
@@ -169,18 +165,6 @@ namespace {
   if (!EndsTheField(p, end) || !valid) return NumberShape::kNotANumber;
   return wholePlaces + exponent <= 3 ? NumberShape::kBelowThousand : NumberShape::kAnyOther;
 }
-
-}  // namespace
-
-NumberResult ReadNumber(std::string_view text) {
-  const char* p = text.data();
-  const char* const end = p + text.size();
-  const NumberResult result = ReadNumberField(p, end);
-  if (p != end) return {0, NumberStatus::kNotANumber};
-  return result;
-}
-
-namespace {
 
 [[gnu::always_inline]] inline NumberResult ReadField(const char*& p, const char* const end) {
   bool negative = false;
@@ -221,6 +205,14 @@ namespace {
 }
 
 }  // namespace
+
+NumberResult ReadNumber(std::string_view text) {
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  const NumberResult result = ReadNumberField(p, end);
+  if (p != end) return {0, NumberStatus::kNotANumber};
+  return result;
+}
 
 // Both readers work on a local cursor: through the caller's pointer every byte read would
 // have to be stored back, since a char may alias the pointer itself.
