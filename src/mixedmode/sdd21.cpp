@@ -64,7 +64,7 @@ double ComputeSdd21Db(const SParamTable& table, std::string_view dataFormat) {
         if (format == Format::kDecibelAngle && (used || a / 20 > 308)) {
           magnitude = Checked(std::pow(10.0, a / 20), r, c, "the magnitude");
         }
-        // The product first, then the division, as the reference computes the angle.
+        // The product first, then the division: in that order the last digit comes out as defined.
         const double product = Checked(b * kPi, r, c, "the angle");
         if (!used) continue;
         const double theta = product / 180;
