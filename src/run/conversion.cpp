@@ -64,11 +64,14 @@ void HandleLine(RunState& state, std::string_view line) {
   }
 }
 
-// The first CR or LF in [p, end), or nullptr.
-const char* FindLineEnd(const char* p, const char* end) {
-  const auto* lf =
-      static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
-  const char* limit = lf != nullptr ? lf : end;
+// The first LF in [p, end), or nullptr.
+const char* FindLineFeed(const char* p, const char* end) {
+  return static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+}
+
+// The first CR or LF in [p, end), or nullptr, given `lf`, the first LF there or nullptr.
+const char* FindLineEnd(const char* p, const char* lf, const char* end) {
+  const char* const limit = lf != nullptr ? lf : end;
   const auto* cr =
       static_cast<const char*>(std::memchr(p, '\r', static_cast<std::size_t>(limit - p)));
   return cr != nullptr ? cr : lf;
@@ -105,8 +108,11 @@ void ConsumeInput(RunState& state, std::string_view bytes) {
     state.afterCarriageReturn = false;
     if (*p == '\n') ++p;
   }
+  // The next LF is looked for once and kept until the lines pass it: with CR line ends, a
+  // search per line would read on to the end of the block each time.
+  const char* lf = FindLineFeed(p, end);
   if (!state.carry.empty()) {
-    const char* lineEnd = FindLineEnd(p, end);
+    const char* lineEnd = FindLineEnd(p, lf, end);
     if (lineEnd == nullptr) {
       Carry(state, p, end);
       return;
@@ -117,7 +123,8 @@ void ConsumeInput(RunState& state, std::string_view bytes) {
     p = SkipLineEnd(state, lineEnd, end);
   }
   while (p != end) {
-    const char* lineEnd = FindLineEnd(p, end);
+    if (lf != nullptr && lf < p) lf = FindLineFeed(p, end);
+    const char* lineEnd = FindLineEnd(p, lf, end);
     if (lineEnd == nullptr) {
       Carry(state, p, end);
       return;
