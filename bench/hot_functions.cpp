@@ -53,6 +53,19 @@ void BM_FeedDataLineForSdd21(benchmark::State& state) {
 }
 BENCHMARK(BM_FeedDataLineForSdd21);
 
+void BM_FeedPlainDataLine(benchmark::State& state) {
+  // Each line as it stands in a file: a CR LF after it.
+  std::vector<std::string> terminated;
+  for (const std::string& line : kLines) terminated.push_back(line + "\r\n" + kLines[0]);
+  ReaderState reader;
+  for (auto _ : state) {
+    const std::string& line = terminated[static_cast<std::size_t>(reader.lineInRecord - 1)];
+    const char* const end = line.data() + kLines[reader.lineInRecord - 1].size();
+    benchmark::DoNotOptimize(FeedPlainDataLine(reader, line.data(), end));
+  }
+}
+BENCHMARK(BM_FeedPlainDataLine);
+
 void BM_ComputeSdd21Db(benchmark::State& state, const char* format) {
   ReaderState reader;
   for (const std::string& line : kLines) FeedDataLine(reader, line);

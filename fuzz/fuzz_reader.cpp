@@ -1,6 +1,7 @@
 // Fuzz target: the conversion's data-line reader against the one that converts every cell.
 // Line by line, both must fail alike or complete alike, and every completed record must give
 // the same SDD21, bit for bit, or the same failure, in the format of the last option line.
+// A line the fast path takes must be a data line, stored as the conversion's reader stores it.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -41,17 +42,32 @@ void Same(const Step& a, const Step& b) {
   if (std::memcmp(&a.value, &b.value, sizeof a.value) != 0) std::abort();
 }
 
+bool SameReading(const tarnwick::ReaderState& a, const tarnwick::ReaderState& b) {
+  return a.lineInRecord == b.lineInRecord && a.frequencyText == b.frequencyText &&
+         std::memcmp(&a.table, &b.table, sizeof a.table) == 0;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view input(reinterpret_cast<const char*>(data), size);
   tarnwick::ReaderState every;
   tarnwick::ReaderState shortcut;
+  tarnwick::ReaderState plain;
+  std::string terminated;
   while (!input.empty()) {
     const std::size_t end = input.find('\n');
     const std::string_view line = input.substr(0, end);
     input.remove_prefix(end == std::string_view::npos ? input.size() : end + 1);
-    switch (tarnwick::ClassifyLine(line)) {
+    // Digits after the line end: the fast path must stop at the CR.
+    terminated.assign(line).append("\r\n12345678");
+    const tarnwick::PlainLine taken =
+        tarnwick::FeedPlainDataLine(plain, terminated.data(), terminated.data() + line.size());
+    const tarnwick::LineKind kind = tarnwick::ClassifyLine(line);
+    if (taken != tarnwick::PlainLine::kNotPlain && kind != tarnwick::LineKind::kDataLine) {
+      std::abort();
+    }
+    switch (kind) {
       case tarnwick::LineKind::kOptionLine:
         try {
           tarnwick::ApplyOptionLine(every, line);
@@ -64,12 +80,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const Step a = Run(every, line, tarnwick::FeedDataLine);
         const Step b = Run(shortcut, line, tarnwick::FeedDataLineForSdd21);
         Same(a, b);
+        if (taken != tarnwick::PlainLine::kNotPlain &&
+            (!SameReading(plain, shortcut) ||
+             b.completed != (taken == tarnwick::PlainLine::kCompletedRecord))) {
+          std::abort();
+        }
         if (a.failure) return 0;
         break;
       }
       case tarnwick::LineKind::kSkippedLine:
         break;
     }
+    plain = shortcut;
   }
   return 0;
 }

@@ -198,6 +198,60 @@ TEST(FeedDataLineForSdd21, GivesTheSameResultsAndFailuresAsTheFullReader) {
   }
 }
 
+// The fast path takes a line whole, storing what the conversion's reader stores, or leaves it
+// to that reader without moving on.
+TEST(FeedPlainDataLine, StoresWhatTheConversionsReaderStoresOrLeavesTheLine) {
+  struct Case {
+    int row;
+    const char* line;
+    bool plain;
+  };
+  const Case cases[] = {
+      {1, "1.5 0.1 -0.2 0.3 0.4 0.5 0.6 0.7 0.8", true},
+      {2, "\t0.11 22 0.3 -0.4 0.25 33 1 2 \t", true},
+      {4, "-0.05 -10 0.2 0.1 999.99 45 1234.5 1e3", true},  // both sides of the shortcut's bound
+      {3, "+.5e2 -.5E+2 5. 0e999 0 0 0 0", true},
+      {2, "1.00000000000000000000001 0 0 0 0 0 0 12345678901234567890", true},  // rounded
+      {4, "1e-400 6200 0 0 7000 0 0 1e308", true},
+      {1, "abc 1 2 3 4 5 6 7 8", false},  // a frequency that is no number
+      {1, "1.0! 1 2 3 4 5 6 7 8", false},
+      {2, "1 2 3 4 5 6 7 8 ! comment", false},
+      {2, "1 2 3 4 5 6 7 8!", false},
+      {3, "1 2 3 4 5 6 7", false},
+      {3, "1 2 3 4 5 6 7 8 9", false},
+      {4, "1 2 3 4 5 6 7 1e400", false},
+      {4, "1 2 3 x 5 6 7 8", false},
+      {2, "1 2 3 4\r5 6 7 8", false},  // a lone CR ends a line of its own
+      {2, "1.0D+00 0 0 0 0 0 0 0", false},
+      {1, "", false},
+      {1, "  ", false},
+      {1, "# GHz S RI", false},
+  };
+  for (const Case& c : cases) {
+    // Digits after the line end: nothing may be read past the CR.
+    const std::string text = std::string(c.line) + "\r\n12345678";
+    const char* const end = text.data() + std::strlen(c.line);
+    ReaderState plain;
+    plain.lineInRecord = c.row;
+    plain.frequencyText = "before";
+    const PlainLine result = FeedPlainDataLine(plain, text.data(), end);
+    if (!c.plain) {
+      EXPECT_EQ(result, PlainLine::kNotPlain) << c.line;
+      EXPECT_EQ(plain.lineInRecord, c.row) << c.line;
+      EXPECT_EQ(plain.frequencyText, "before") << c.line;
+      continue;
+    }
+    EXPECT_EQ(result, c.row == 4 ? PlainLine::kCompletedRecord : PlainLine::kFed) << c.line;
+    ReaderState general;
+    general.lineInRecord = c.row;
+    general.frequencyText = "before";
+    FeedDataLineForSdd21(general, c.line);
+    EXPECT_EQ(plain.lineInRecord, general.lineInRecord) << c.line;
+    EXPECT_EQ(plain.frequencyText, general.frequencyText) << c.line;
+    EXPECT_EQ(std::memcmp(&plain.table, &general.table, sizeof plain.table), 0) << c.line;
+  }
+}
+
 TEST(FeedDataLine, LeavesTheFrequencyUnreadUntilTheRowIsWritten) {
   ReaderState state;
   EXPECT_FALSE(FeedDataLine(state, "abc 1 2 3 4 5 6 7 8"));

@@ -37,6 +37,12 @@ double FrequencyInHertz(const ReaderState& reader) {
   return hertz;
 }
 
+void CompleteRecord(RunState& state) {
+  // The SDD21 value first: when both fail, its failure is the one reported.
+  const double sdd21 = ComputeSdd21Db(state.reader.table, state.reader.dataFormat);
+  WriteRow(state.out, FrequencyInHertz(state.reader), sdd21);
+}
+
 void HandleLine(RunState& state, std::string_view line) {
   ++state.lineNumber;
   if (state.lineNumber == 1 && line.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
@@ -49,11 +55,7 @@ void HandleLine(RunState& state, std::string_view line) {
         break;
       case LineKind::kDataLine:
         if (state.reader.lineInRecord == 1) state.recordLine = state.lineNumber;
-        if (FeedDataLineForSdd21(state.reader, line)) {
-          // The SDD21 value first: when both fail, its failure is the one reported.
-          const double sdd21 = ComputeSdd21Db(state.reader.table, state.reader.dataFormat);
-          WriteRow(state.out, FrequencyInHertz(state.reader), sdd21);
-        }
+        if (FeedDataLineForSdd21(state.reader, line)) CompleteRecord(state);
         break;
       case LineKind::kSkippedLine:
         break;
@@ -62,6 +64,26 @@ void HandleLine(RunState& state, std::string_view line) {
     if (failure.where.empty()) failure.where = Where(state, state.lineNumber);
     throw;
   }
+}
+
+// Takes the line from `p` to the LF at `lf` when it is a plain data line. False when it is
+// not, having changed nothing that handling the line the general way does not set again.
+bool HandlePlainLine(RunState& state, const char* p, const char* lf) {
+  const char* const lineEnd = lf != p && lf[-1] == '\r' ? lf - 1 : lf;
+  const bool firstOfRecord = state.reader.lineInRecord == 1;
+  const PlainLine plain = FeedPlainDataLine(state.reader, p, lineEnd);
+  if (plain == PlainLine::kNotPlain) return false;
+  ++state.lineNumber;
+  if (firstOfRecord) state.recordLine = state.lineNumber;
+  if (plain == PlainLine::kCompletedRecord) {
+    try {
+      CompleteRecord(state);
+    } catch (RunFailure& failure) {
+      if (failure.where.empty()) failure.where = Where(state, state.lineNumber);
+      throw;
+    }
+  }
+  return true;
 }
 
 // The first LF in [p, end), or nullptr.
@@ -124,6 +146,12 @@ void ConsumeInput(RunState& state, std::string_view bytes) {
   }
   while (p != end) {
     if (lf != nullptr && lf < p) lf = FindLineFeed(p, end);
+    // Most lines are plain data lines. Those that end eight bytes or more before the block
+    // does are taken whole up to their LF, without looking for a CR before it.
+    if (lf != nullptr && end - lf >= 8 && state.lineNumber != 0 && HandlePlainLine(state, p, lf)) {
+      p = lf + 1;
+      continue;
+    }
     const char* lineEnd = FindLineEnd(p, lf, end);
     if (lineEnd == nullptr) {
       Carry(state, p, end);

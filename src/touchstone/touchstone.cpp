@@ -1,6 +1,7 @@
 #include "touchstone/touchstone.h"
 
 #include "run/failure.h"
+#include "touchstone/field.h"
 #include "touchstone/number.h"
 
 namespace tarnwick {
@@ -138,7 +139,55 @@ bool FeedLine(ReaderState& state, std::string_view line) {
   return row == 4;
 }
 
+// The eight values of a plain line into `cells`, its row of the table; false at the first
+// thing that makes the line not plain. kReachesSdd21 for lines 2 and 4, whose pairs 1 and 3
+// (S21, S41, S23 and S43) are converted; every other value is only checked where it is small.
+template <bool kReachesSdd21>
+[[gnu::always_inline]] inline bool FeedPlainValues(double (&cells)[5][3], const char*& p,
+                                                   field::Text<true> text) {
+#pragma GCC unroll 8
+  for (int value = 0; value < 8; ++value) {
+    while (IsSeparator(*p)) ++p;
+    if (p == text.end) return false;
+    const int pair = value / 2 + 1;
+    double& cell = cells[pair][value % 2 + 1];
+    if (!kReachesSdd21 || pair == 2 || pair == 4) {
+      const char* const field = p;
+      const NumberShape shape = field::CheckField(p, text);
+      if (shape == NumberShape::kBelowThousand) {
+        cell = 0;
+        continue;
+      }
+      if (shape == NumberShape::kNotANumber) return false;
+      p = field;
+    }
+    const NumberResult number = field::ReadField(p, text);
+    if (number.status != NumberStatus::kOk) return false;
+    cell = number.value;
+  }
+  while (IsSeparator(*p)) ++p;
+  return p == text.end;
+}
+
 }  // namespace
+
+PlainLine FeedPlainDataLine(ReaderState& state, const char* p, const char* const end) {
+  const field::Text<true> text{end};
+  const int row = state.lineInRecord;
+  while (IsSeparator(*p)) ++p;
+  const char* const frequency = p;
+  // A number first makes the line a data line, whatever follows it.
+  if (row == 1 && field::CheckField(p, text) == NumberShape::kNotANumber) {
+    return PlainLine::kNotPlain;
+  }
+  const char* const frequencyEnd = p;
+  const bool plain = row == 2 || row == 4 ? FeedPlainValues<true>(state.table.cell[row], p, text)
+                                          : FeedPlainValues<false>(state.table.cell[row], p, text);
+  if (!plain) return PlainLine::kNotPlain;
+  if (row == 1) state.frequencyText.assign(frequency, frequencyEnd);
+  state.lineInRecord = row == 4 ? 1 : row + 1;
+  return row == 4 ? PlainLine::kCompletedRecord : PlainLine::kFed;
+}
 
 bool FeedDataLine(ReaderState& state, std::string_view line) { return FeedLine<true>(state, line); }
 
