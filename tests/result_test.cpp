@@ -112,6 +112,24 @@ TEST(WriteRow, AgreesWithPrintfAcrossTheRange) {
   }
 }
 
+// Short decimals and whole numbers end in zeros that the fast path must drop as printf does.
+TEST(WriteRow, AgreesWithPrintfOnShortNumbers) {
+  std::mt19937_64 random(11);
+  char expected[64];
+  for (int digits = 1; digits <= 15; ++digits) {
+    const auto top = static_cast<std::uint64_t>(std::pow(10.0, digits));
+    for (int i = 0; i < 20'000; ++i) {
+      const auto whole = static_cast<double>(random() % top);
+      for (const double value : {whole, -whole / 1e3, whole / std::pow(10.0, i % 23)}) {
+        std::snprintf(expected, sizeof expected, "%.15g", value);
+        std::string got;
+        AppendNumber(got, value);
+        ASSERT_EQ(got, expected) << value;
+      }
+    }
+  }
+}
+
 TEST(CleanArgumentText, TrimsSpacesAndOnePairOfQuotes) {
   struct Case {
     const char* raw;

@@ -1,6 +1,6 @@
 #include "run/result.h"
 
-#include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -63,6 +63,24 @@ constexpr Uint128 kPowersOfTen[] = {1ULL,
                                     static_cast<Uint128>(10000000000000000000ULL) * 100,
                                     static_cast<Uint128>(10000000000000000000ULL) * 1000};
 
+// The eight digits of `value` (below 10^8, leading zeros kept) as the values 0 to 9, one a
+// byte, the first in the lowest: each step splits every group in two in parallel.
+std::uint64_t EightDigits(std::uint64_t value) {
+  std::uint64_t v = (value / 10000) | ((value % 10000) << 32);
+  // x * 10486 >> 20 is x / 100 for x below 10^4, and x * 103 >> 10 is x / 10 below 100.
+  const std::uint64_t hundreds = ((v * 10486) >> 20) & 0x0000007F0000007F;
+  v = hundreds | ((v - hundreds * 100) << 16);
+  const std::uint64_t tens = ((v * 103) >> 10) & 0x000F000F000F000F;
+  return tens | ((v - tens * 10) << 8);
+}
+
+// Writes the digits EightDigits gives as eight characters at `to`.
+void StoreDigits(char* to, std::uint64_t digits) {
+  digits += 0x3030303030303030;
+  if constexpr (std::endian::native == std::endian::big) digits = __builtin_bswap64(digits);
+  std::memcpy(to, &digits, sizeof digits);
+}
+
 // "%.15g" of a value with 1e-8 <= |value| < 1e15, which is every decibel value and every
 // frequency below a petahertz. The value is m * 2^q exactly; m * 10^k fits in 128 bits for
 // k <= 22, so the fifteen digits round exactly as printf rounds them. False outside the range.
@@ -103,46 +121,45 @@ bool AppendFifteenDigits(std::string& out, double value) {
     }
     break;
   }
-  static constexpr char kPairs[] =
-      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-      "8081828384858687888990919293949596979899";
-  char text[16];
-  for (int i = 14; i > 0; i -= 2) {
-    const std::size_t pair = static_cast<std::size_t>(digits % 100) * 2;
-    digits /= 100;
-    text[i] = kPairs[pair + 1];
-    text[i - 1] = kPairs[pair];
-  }
-  text[0] = static_cast<char>('0' + digits);
-  int last = 14;  // last digit kept: trailing zeros go
-  while (last > 0 && text[last] == '0') --last;
-  // Formatted on the stack and appended once: the output string checks its room per call.
-  char written[32];
+  // The fifteen digits as text from text[1], text[0] being a leading zero; the zeros after
+  // them let every copy below move sixteen bytes whatever it needs.
+  const std::uint64_t high = EightDigits(digits / 100000000);
+  const std::uint64_t low = EightDigits(digits % 100000000);
+  char text[32] = {};
+  StoreDigits(text, high);
+  StoreDigits(text + 8, low);
+  // The last digit kept, counted from 0 at text[1]: trailing zeros go.
+  const int last =
+      low != 0 ? 7 + ((63 - std::countl_zero(low)) >> 3) : ((63 - std::countl_zero(high)) >> 3) - 1;
+  char written[48];
   char* w = written;
-  if (value < 0) *w++ = '-';
-  if (exponent < -4 || exponent >= 15) {
-    *w++ = text[0];
+  *w = '-';
+  w += value < 0;
+  if (exponent >= 0 && exponent < 15) {
+    std::memcpy(w, text + 1, 16);
+    w += exponent + 1;
+    if (last > exponent) {
+      *w = '.';
+      std::memcpy(w + 1, text + 2 + exponent, 16);
+      w += 1 + last - exponent;
+    }
+  } else if (exponent < 0 && exponent >= -4) {
+    std::memcpy(w, "0.000", 5);
+    w += 1 - exponent;
+    std::memcpy(w, text + 1, 16);
+    w += last + 1;
+  } else {
+    *w++ = text[1];
     if (last > 0) {
-      *w++ = '.';
-      w = std::copy(text + 1, text + last + 1, w);
+      *w = '.';
+      std::memcpy(w + 1, text + 2, 16);
+      w += 1 + last;
     }
     *w++ = 'e';
     *w++ = exponent < 0 ? '-' : '+';
     const int size = exponent < 0 ? -exponent : exponent;
     *w++ = static_cast<char>('0' + size / 10);
     *w++ = static_cast<char>('0' + size % 10);
-  } else if (exponent < 0) {
-    *w++ = '0';
-    *w++ = '.';
-    w = std::fill_n(w, -exponent - 1, '0');
-    w = std::copy(text, text + last + 1, w);
-  } else {
-    w = std::copy(text, text + exponent + 1, w);
-    if (last > exponent) {
-      *w++ = '.';
-      w = std::copy(text + exponent + 1, text + last + 1, w);
-    }
   }
   out.append(written, w);
   return true;
