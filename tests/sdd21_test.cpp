@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "failure_of.h"
 #include "run/result.h"
@@ -118,6 +119,36 @@ TEST(ComputeSdd21Db, FailsOnOverflowAnywhereInTheMatrix) {
   Set(table, 2, 1, 6, 0);
   Set(table, 1, 1, 6165, 0);
   EXPECT_EQ(Printed(ComputeSdd21Db(table, "DB")), "-6.06184871184563");
+}
+
+// Used and unused elements fail in one order, row by row, the power before the angle.
+TEST(ComputeSdd21Db, ReportsTheFirstOverflowInRowOrder) {
+  struct Cell {
+    int row, column;
+    double a, b;
+  };
+  struct Case {
+    const char* format;
+    std::vector<Cell> cells;
+    const char* detail;
+  };
+  const Case cases[] = {
+      {"DB", {{2, 1, 7000, 0}, {1, 1, 0, 1e308}}, "the angle of S11 is beyond the double range"},
+      {"DB", {{2, 1, 7000, 0}, {3, 3, 6200, 0}}, "the magnitude of S21 is beyond the double range"},
+      {"DB", {{2, 1, 7000, 0}, {1, 2, 6165, 0}}, "the magnitude of S21 is beyond the double range"},
+      {"DB", {{1, 4, 6200, 1e308}}, "the magnitude of S14 is beyond the double range"},
+      {"DB", {{2, 1, 0, 1e308}, {2, 2, 6200, 0}}, "the angle of S21 is beyond the double range"},
+      {"MA", {{2, 3, 1, 1e308}, {3, 1, 1, -1e308}}, "the angle of S23 is beyond the double range"},
+      {"MA", {{4, 3, 1, 0}, {4, 2, 1, -1e308}}, "the angle of S42 is beyond the double range"},
+  };
+  for (const Case& c : cases) {
+    SParamTable table;
+    for (const Cell& cell : c.cells) Set(table, cell.row, cell.column, cell.a, cell.b);
+    const auto failure = FailureOf([&] { ComputeSdd21Db(table, c.format); });
+    ASSERT_TRUE(failure) << c.detail;
+    EXPECT_EQ(failure->code, FailureCode::kOverflow);
+    EXPECT_EQ(failure->detail, c.detail);
+  }
 }
 
 }  // namespace

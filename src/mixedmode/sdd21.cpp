@@ -1,5 +1,6 @@
 #include "mixedmode/sdd21.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -38,6 +39,49 @@ double Checked(double value, int row, int column, const char* what) {
   return value;
 }
 
+// Element (r, c) of an MA or DB table as real and imaginary parts; fails on its power or
+// angle product as the full conversion does.
+void ToRealImaginary(const SParamTable& table, int r, int c, Format format, double& re,
+                     double& im) {
+  const double a = table.cell[r][c][1];
+  const double b = table.cell[r][c][2];
+  const double magnitude =
+      format == Format::kDecibelAngle ? Checked(std::pow(10.0, a / 20), r, c, "the magnitude") : a;
+  // The product first, then the division: in that order the last digit comes out as defined.
+  const double theta = Checked(b * kPi, r, c, "the angle") / 180;
+  re = std::cos(theta) * magnitude;
+  im = std::sin(theta) * magnitude;
+}
+
+// Whether an element could fail: its angle product overflowing, or in DB its power, which needs
+// a / 20 above 308. Products and quotients grow with their operand, so the largest angle and
+// the largest level decide.
+bool AnyMayFail(const SParamTable& table, Format format) {
+  double largestAngle = 0;
+  double largestLevel = 0;
+  for (int r = 1; r <= 4; ++r) {
+    for (int c = 1; c <= 4; ++c) {
+      largestAngle = std::max(largestAngle, std::fabs(table.cell[r][c][2]));
+      largestLevel = std::max(largestLevel, table.cell[r][c][1]);
+    }
+  }
+  return std::isinf(largestAngle * kPi) ||
+         (format == Format::kDecibelAngle && largestLevel / 20 > 308);
+}
+
+// Fails on the first element, in row order, whose power or angle product overflows.
+void FailOnFirstOverflow(const SParamTable& table, Format format) {
+  for (int r = 1; r <= 4; ++r) {
+    for (int c = 1; c <= 4; ++c) {
+      const double a = table.cell[r][c][1];
+      if (format == Format::kDecibelAngle && a / 20 > 308) {
+        Checked(std::pow(10.0, a / 20), r, c, "the magnitude");
+      }
+      Checked(table.cell[r][c][2] * kPi, r, c, "the angle");
+    }
+  }
+}
+
 }  // namespace
 
 double ComputeSdd21Db(const SParamTable& table, std::string_view dataFormat) {
@@ -45,32 +89,19 @@ double ComputeSdd21Db(const SParamTable& table, std::string_view dataFormat) {
   double re[5][5] = {};
   double im[5][5] = {};
   if (format == Format::kRealImaginary) {
-    for (int r = 1; r <= 4; ++r) {
-      for (int c = 1; c <= 4; ++c) {
+    for (const int r : {2, 4}) {
+      for (const int c : {1, 3}) {
         re[r][c] = table.cell[r][c][1];
         im[r][c] = table.cell[r][c][2];
       }
     }
   } else if (format != Format::kUnknown) {
-    for (int r = 1; r <= 4; ++r) {
-      for (int c = 1; c <= 4; ++c) {
-        const double a = table.cell[r][c][1];
-        const double b = table.cell[r][c][2];
-        // Every element must fail as the full conversion would, but only S21, S41, S23 and
-        // S43 reach the result: the others need no cos and sin, and no pow unless it could
-        // overflow, which needs a / 20 above 308.
-        const bool used = (r == 2 || r == 4) && (c == 1 || c == 3);
-        double magnitude = a;
-        if (format == Format::kDecibelAngle && (used || a / 20 > 308)) {
-          magnitude = Checked(std::pow(10.0, a / 20), r, c, "the magnitude");
-        }
-        // The product first, then the division: in that order the last digit comes out as defined.
-        const double product = Checked(b * kPi, r, c, "the angle");
-        if (!used) continue;
-        const double theta = product / 180;
-        re[r][c] = std::cos(theta) * magnitude;
-        im[r][c] = std::sin(theta) * magnitude;
-      }
+    // Every element must fail as the full conversion would, in row order, but only S21, S41,
+    // S23 and S43 reach the result: the others need no cos and sin, and no pow unless it could
+    // overflow.
+    if (AnyMayFail(table, format)) FailOnFirstOverflow(table, format);
+    for (const int r : {2, 4}) {
+      for (const int c : {1, 3}) ToRealImaginary(table, r, c, format, re[r][c], im[r][c]);
     }
   }
   // Left to right, each step rounded to double: the sums are not reassociated.
