@@ -81,12 +81,16 @@ void StoreDigits(char* to, std::uint64_t digits) {
   std::memcpy(to, &digits, sizeof digits);
 }
 
+// Room for any number written below; the fast path copies in fixed widths past its end.
+constexpr std::size_t kNumberRoom = 40;
+
 // "%.15g" of a value with 1e-8 <= |value| < 1e15, which is every decibel value and every
-// frequency below a petahertz. The value is m * 2^q exactly; m * 10^k fits in 128 bits for
-// k <= 22, so the fifteen digits round exactly as printf rounds them. False outside the range.
-bool AppendFifteenDigits(std::string& out, double value) {
+// frequency below a petahertz, written at `to` with kNumberRoom bytes free; returns its end.
+// The value is m * 2^q exactly; m * 10^k fits in 128 bits for k <= 22, so the fifteen digits
+// round exactly as printf rounds them. nullptr outside the range.
+char* WriteFifteenDigits(char* to, double value) {
   const double magnitude = std::fabs(value);
-  if (!(magnitude >= 1e-8 && magnitude < 1e15)) return false;
+  if (!(magnitude >= 1e-8 && magnitude < 1e15)) return nullptr;
   std::uint64_t bits;
   std::memcpy(&bits, &value, sizeof bits);
   const int biased = static_cast<int>((bits >> 52) & 0x7ff);
@@ -99,7 +103,7 @@ bool AppendFifteenDigits(std::string& out, double value) {
   std::uint64_t digits = 0;
   for (;;) {
     const int k = 14 - exponent;
-    if (k < 0 || k > 22) return false;
+    if (k < 0 || k > 22) return nullptr;
     const Uint128 scaled = static_cast<Uint128>(m) * kPowersOfTen[k];
     const Uint128 one = Uint128{1} << shift;
     const Uint128 rest = scaled & (one - 1);
@@ -131,8 +135,7 @@ bool AppendFifteenDigits(std::string& out, double value) {
   // The last digit kept, counted from 0 at text[1]: trailing zeros go.
   const int last =
       low != 0 ? 7 + ((63 - std::countl_zero(low)) >> 3) : ((63 - std::countl_zero(high)) >> 3) - 1;
-  char written[48];
-  char* w = written;
+  char* w = to;
   *w = '-';
   w += value < 0;
   if (exponent >= 0 && exponent < 15) {
@@ -161,30 +164,36 @@ bool AppendFifteenDigits(std::string& out, double value) {
     *w++ = static_cast<char>('0' + size / 10);
     *w++ = static_cast<char>('0' + size % 10);
   }
-  out.append(written, w);
-  return true;
+  return w;
 }
 #else
-bool AppendFifteenDigits(std::string&, double) { return false; }
+char* WriteFifteenDigits(char*, double) { return nullptr; }
 #endif
+
+// "%.15g" of `value` at `to`, with kNumberRoom bytes free; returns its end.
+char* WriteNumber(char* to, double value) {
+  if (char* const end = WriteFifteenDigits(to, value)) return end;
+  // to_chars with general format and a precision is specified to match printf's "%.15g",
+  // without printf's dependence on the locale.
+  return std::to_chars(to, to + kNumberRoom, value, std::chars_format::general, 15).ptr;
+}
 
 }  // namespace
 
 void AppendNumber(std::string& out, double value) {
-  if (AppendFifteenDigits(out, value)) return;
-  // to_chars with general format and a precision is specified to match printf's "%.15g",
-  // without printf's dependence on the locale.
-  char buffer[32];
-  const auto written =
-      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 15);
-  out.append(buffer, written.ptr);
+  char text[kNumberRoom];
+  out.append(text, WriteNumber(text, value));
 }
 
 void WriteRow(std::string& out, double frequencyHz, double sdd21Db) {
-  AppendNumber(out, frequencyHz);
-  out += ',';
-  AppendNumber(out, sdd21Db);
-  out += "\r\n";
+  // Formatted whole and appended once: the string checks its room on every append.
+  char row[2 * kNumberRoom + 8];
+  char* w = WriteNumber(row, frequencyHz);
+  *w++ = ',';
+  w = WriteNumber(w, sdd21Db);
+  *w++ = '\r';
+  *w++ = '\n';
+  out.append(row, w);
 }
 
 }  // namespace tarnwick
