@@ -1,5 +1,7 @@
 #include "touchstone/touchstone.h"
 
+#include <utility>
+
 #include "run/failure.h"
 #include "touchstone/field.h"
 #include "touchstone/number.h"
@@ -139,32 +141,38 @@ bool FeedLine(ReaderState& state, std::string_view line) {
   return row == 4;
 }
 
-// The eight values of a plain line into `cells`, its row of the table; false at the first
-// thing that makes the line not plain. kReachesSdd21 for lines 2 and 4, whose pairs 1 and 3
-// (S21, S41, S23 and S43) are converted; every other value is only checked where it is small.
-template <bool kReachesSdd21>
-[[gnu::always_inline]] inline bool FeedPlainValues(double (&cells)[5][3], const char*& p,
-                                                   field::Text<true> text) {
-#pragma GCC unroll 8
-  for (int value = 0; value < 8; ++value) {
-    while (IsSeparator(*p)) ++p;
-    if (p == text.end) return false;
-    const int pair = value / 2 + 1;
-    double& cell = cells[pair][value % 2 + 1];
-    if (!kReachesSdd21 || pair == 2 || pair == 4) {
-      const char* const field = p;
-      const NumberShape shape = field::CheckField(p, text);
-      if (shape == NumberShape::kBelowThousand) {
-        cell = 0;
-        continue;
-      }
-      if (shape == NumberShape::kNotANumber) return false;
-      p = field;
+// Value kValue (0-7) of a plain line into `cells`, its row of the table; false when it makes
+// the line not plain. kReachesSdd21 for lines 2 and 4, whose pairs 1 and 3 (S21, S41, S23 and
+// S43) are converted; every other value is only checked where it is small.
+template <bool kReachesSdd21, int kValue>
+[[gnu::always_inline]] inline bool FeedPlainValue(double (&cells)[5][3], const char*& p,
+                                                  field::Text<true> text) {
+  while (IsSeparator(*p)) ++p;
+  if (p == text.end) return false;
+  constexpr int kPair = kValue / 2 + 1;
+  double& cell = cells[kPair][kValue % 2 + 1];
+  if constexpr (!kReachesSdd21 || kPair == 2 || kPair == 4) {
+    const char* const field = p;
+    const NumberShape shape = field::CheckField(p, text);
+    if (shape == NumberShape::kBelowThousand) {
+      cell = 0;
+      return true;
     }
-    const NumberResult number = field::ReadField(p, text);
-    if (number.status != NumberStatus::kOk) return false;
-    cell = number.value;
+    if (shape == NumberShape::kNotANumber) return false;
+    p = field;
   }
+  const NumberResult number = field::ReadField(p, text);
+  cell = number.value;
+  return number.status == NumberStatus::kOk;
+}
+
+// The eight values of a plain line, and nothing after them. Each value has code of its own,
+// so that every branch learns the written form of its own column.
+template <bool kReachesSdd21, int... kValues>
+[[gnu::always_inline]] inline bool FeedPlainValues(double (&cells)[5][3], const char*& p,
+                                                   field::Text<true> text,
+                                                   std::integer_sequence<int, kValues...>) {
+  if (!(FeedPlainValue<kReachesSdd21, kValues>(cells, p, text) && ...)) return false;
   while (IsSeparator(*p)) ++p;
   return p == text.end;
 }
@@ -181,8 +189,10 @@ PlainLine FeedPlainDataLine(ReaderState& state, const char* p, const char* const
     return PlainLine::kNotPlain;
   }
   const char* const frequencyEnd = p;
-  const bool plain = row == 2 || row == 4 ? FeedPlainValues<true>(state.table.cell[row], p, text)
-                                          : FeedPlainValues<false>(state.table.cell[row], p, text);
+  constexpr auto kValues = std::make_integer_sequence<int, 8>{};
+  const bool plain = row == 2 || row == 4
+                         ? FeedPlainValues<true>(state.table.cell[row], p, text, kValues)
+                         : FeedPlainValues<false>(state.table.cell[row], p, text, kValues);
   if (!plain) return PlainLine::kNotPlain;
   if (row == 1) state.frequencyText.assign(frequency, frequencyEnd);
   state.lineInRecord = row == 4 ? 1 : row + 1;
