@@ -12,6 +12,7 @@
 
 #include "mixedmode/sdd21.h"
 #include "run/failure.h"
+#include "touchstone/number.h"
 #include "touchstone/touchstone.h"
 
 namespace {
@@ -42,9 +43,19 @@ void Same(const Step& a, const Step& b) {
   if (std::memcmp(&a.value, &b.value, sizeof a.value) != 0) std::abort();
 }
 
-bool SameReading(const tarnwick::ReaderState& a, const tarnwick::ReaderState& b) {
-  return a.lineInRecord == b.lineInRecord && a.frequencyText == b.frequencyText &&
-         std::memcmp(&a.table, &b.table, sizeof a.table) == 0;
+// `plain` as the fast path left it against `general` as the conversion's reader left it,
+// the frequency the fast path read included.
+bool SameReading(const tarnwick::ReaderState& plain, const tarnwick::ReaderState& general) {
+  if (plain.frequencyRead) {
+    const tarnwick::NumberResult read = tarnwick::ReadNumber(plain.frequencyText);
+    if (plain.frequency.status != read.status ||
+        std::memcmp(&plain.frequency.value, &read.value, sizeof read.value) != 0) {
+      return false;
+    }
+  }
+  return plain.lineInRecord == general.lineInRecord &&
+         plain.frequencyText == general.frequencyText &&
+         std::memcmp(&plain.table, &general.table, sizeof plain.table) == 0;
 }
 
 }  // namespace

@@ -208,6 +208,7 @@ TEST(FeedPlainDataLine, StoresWhatTheConversionsReaderStoresOrLeavesTheLine) {
   };
   const Case cases[] = {
       {1, "1.5 0.1 -0.2 0.3 0.4 0.5 0.6 0.7 0.8", true},
+      {1, "1e400 0 0 0 0 0 0 0 0", true},  // a frequency beyond the range fails when written
       {2, "\t0.11 22 0.3 -0.4 0.25 33 1 2 \t", true},
       {4, "-0.05 -10 0.2 0.1 999.99 45 1234.5 1e3", true},  // both sides of the shortcut's bound
       {3, "+.5e2 -.5E+2 5. 0e999 0 0 0 0", true},
@@ -249,6 +250,13 @@ TEST(FeedPlainDataLine, StoresWhatTheConversionsReaderStoresOrLeavesTheLine) {
     EXPECT_EQ(plain.lineInRecord, general.lineInRecord) << c.line;
     EXPECT_EQ(plain.frequencyText, general.frequencyText) << c.line;
     EXPECT_EQ(std::memcmp(&plain.table, &general.table, sizeof plain.table), 0) << c.line;
+    // The frequency read on the way is the one the row would read from the text.
+    EXPECT_EQ(plain.frequencyRead, c.row == 1) << c.line;
+    if (plain.frequencyRead) {
+      const NumberResult read = ReadNumber(plain.frequencyText);
+      EXPECT_EQ(plain.frequency.status, read.status) << c.line;
+      EXPECT_EQ(std::memcmp(&plain.frequency.value, &read.value, sizeof read.value), 0) << c.line;
+    }
   }
 }
 

@@ -22,7 +22,8 @@ std::string Where(const RunState& state, std::uint64_t line) {
 }
 
 double FrequencyInHertz(const ReaderState& reader) {
-  const NumberResult number = ReadNumber(reader.frequencyText);
+  const NumberResult number =
+      reader.frequencyRead ? reader.frequency : ReadNumber(reader.frequencyText);
   if (number.status == NumberStatus::kNotANumber) {
     throw RunFailure{FailureCode::kTypeMismatch,
                      "frequency " + QuoteText(reader.frequencyText) + " is not a number",

@@ -99,6 +99,7 @@ bool FeedLine(ReaderState& state, std::string_view line) {
     if (!frequencyTaken) {
       while (p != end && !IsSeparator(*p)) ++p;
       state.frequencyText.assign(field, p);
+      state.frequencyRead = false;
       frequencyTaken = true;
       continue;
     }
@@ -184,9 +185,12 @@ PlainLine FeedPlainDataLine(ReaderState& state, const char* p, const char* const
   const int row = state.lineInRecord;
   while (IsSeparator(*p)) ++p;
   const char* const frequency = p;
-  // A number first makes the line a data line, whatever follows it.
-  if (row == 1 && field::CheckField(p, text) == NumberShape::kNotANumber) {
-    return PlainLine::kNotPlain;
+  NumberResult frequencyValue{};
+  if (row == 1) {
+    // A number first makes the line a data line, whatever follows it. Read here, it need not
+    // be read again when the row is written.
+    frequencyValue = field::ReadField(p, text);
+    if (frequencyValue.status == NumberStatus::kNotANumber) return PlainLine::kNotPlain;
   }
   const char* const frequencyEnd = p;
   constexpr auto kValues = std::make_integer_sequence<int, 8>{};
@@ -194,7 +198,11 @@ PlainLine FeedPlainDataLine(ReaderState& state, const char* p, const char* const
                          ? FeedPlainValues<true>(state.table.cell[row], p, text, kValues)
                          : FeedPlainValues<false>(state.table.cell[row], p, text, kValues);
   if (!plain) return PlainLine::kNotPlain;
-  if (row == 1) state.frequencyText.assign(frequency, frequencyEnd);
+  if (row == 1) {
+    state.frequencyText.assign(frequency, frequencyEnd);
+    state.frequency = frequencyValue;
+    state.frequencyRead = true;
+  }
   state.lineInRecord = row == 4 ? 1 : row + 1;
   return row == 4 ? PlainLine::kCompletedRecord : PlainLine::kFed;
 }

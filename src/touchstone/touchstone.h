@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "touchstone/number.h"
+
 namespace tarnwick {
 
 // The numbers of one four-port record: [row 1-4][pair on the line 1-4][1 = first number,
@@ -18,9 +20,11 @@ enum class LineKind { kOptionLine, kDataLine, kSkippedLine };
 struct ReaderState {
   double frequencyMultiplier = 1;  // meaningful once hasOptionLine is true
   bool hasOptionLine = false;
-  std::string dataFormat;     // format word of the last option line, as written
-  std::string frequencyText;  // frequency field of the record being assembled, unconverted
-  int lineInRecord = 1;       // which line of a record (1-4) the next data line is
+  std::string dataFormat;      // format word of the last option line, as written
+  std::string frequencyText;   // frequency field of the record being assembled, unconverted
+  bool frequencyRead = false;  // whether `frequency` holds frequencyText already read
+  NumberResult frequency{};    // frequencyText as ReadNumber reads it, once the fast path read it
+  int lineInRecord = 1;        // which line of a record (1-4) the next data line is
   SParamTable table;
 };
 
