@@ -56,7 +56,8 @@ BENCHMARK(BM_FeedDataLineForSdd21);
 void BM_FeedPlainDataLine(benchmark::State& state) {
   // Each line as it stands in a file: a CR LF after it.
   std::vector<std::string> terminated;
-  for (const std::string& line : kLines) terminated.push_back(line + "\r\n" + kLines[0]);
+  for (const std::string& line : kLines)
+    terminated.push_back(line + "\r\n" + kLines[0]);  // sixteen bytes and more after it
   ReaderState reader;
   for (auto _ : state) {
     const std::string& line = terminated[static_cast<std::size_t>(reader.lineInRecord - 1)];

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "mixedmode/sdd21.h"
 #include "run/failure.h"
@@ -58,6 +59,8 @@ bool SameReading(const tarnwick::ReaderState& plain, const tarnwick::ReaderState
          std::memcmp(&plain.table, &general.table, sizeof plain.table) == 0;
 }
 
+constexpr std::string_view kAfterLine = "\r\n12345678901234";
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -65,13 +68,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   tarnwick::ReaderState every;
   tarnwick::ReaderState shortcut;
   tarnwick::ReaderState plain;
-  std::string terminated;
+  std::vector<char> terminated;
   while (!input.empty()) {
     const std::size_t end = input.find('\n');
     const std::string_view line = input.substr(0, end);
     input.remove_prefix(end == std::string_view::npos ? input.size() : end + 1);
-    // Digits after the line end: the fast path must stop at the CR.
-    terminated.assign(line).append("\r\n12345678");
+    // Digits after the line end, sixteen bytes and no more: the fast path must stop at the CR,
+    // and the sanitizer sees any read past them.
+    terminated.assign(line.begin(), line.end());
+    terminated.insert(terminated.end(), kAfterLine.begin(), kAfterLine.end());
+    terminated.shrink_to_fit();
     const tarnwick::PlainLine taken =
         tarnwick::FeedPlainDataLine(plain, terminated.data(), terminated.data() + line.size());
     const tarnwick::LineKind kind = tarnwick::ClassifyLine(line);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "failure_of.h"
 #include "mixedmode/sdd21.h"
@@ -214,6 +215,25 @@ TEST(FeedPlainDataLine, StoresWhatTheConversionsReaderStoresOrLeavesTheLine) {
       {3, "+.5e2 -.5E+2 5. 0e999 0 0 0 0", true},
       {2, "1.00000000000000000000001 0 0 0 0 0 0 12345678901234567890", true},  // rounded
       {4, "1e-400 6200 0 0 7000 0 0 1e308", true},
+      // Fields short and long, and every written form of the exponent.
+      {3, "1.2345678901234 12345678901234.5 -1.23456789012e+01 1e+005 1.5e-1 2E2 3e+3 4.e0", true},
+      {1, "1 .5e1 -0e-0 +5 6. -7E-07 8e99 999 1000", true},
+      {3, "1e10 -2.5E+02 9.9e+03 0.5e-01 12e-1 1234e-1 0 0", true},
+      {3, "1e 0 0 0 0 0 0 0", false},
+      {3, "1e+ 0 0 0 0 0 0 0", false},
+      {3, "1e+-1 0 0 0 0 0 0 0", false},
+      {3, "-.e1 0 0 0 0 0 0 0", false},
+      {3, ". 0 0 0 0 0 0 0", false},
+      {3, "1.2.3 0 0 0 0 0 0 0", false},
+      {3, "1\xC3\xA9 0 0 0 0 0 0 0", false},  // bytes past ASCII, inside and after a number
+      {3,
+       "1e\xFF"
+       "1 0 0 0 0 0 0 0",
+       false},
+      {3,
+       "0 0 0 0 0 0 0 \xC3\xA9"
+       "1",
+       false},
       {1, "abc 1 2 3 4 5 6 7 8", false},  // a frequency that is no number
       {1, "1.0! 1 2 3 4 5 6 7 8", false},
       {2, "1 2 3 4 5 6 7 8 ! comment", false},
@@ -229,8 +249,10 @@ TEST(FeedPlainDataLine, StoresWhatTheConversionsReaderStoresOrLeavesTheLine) {
       {1, "# GHz S RI", false},
   };
   for (const Case& c : cases) {
-    // Digits after the line end: nothing may be read past the CR.
-    const std::string text = std::string(c.line) + "\r\n12345678";
+    // Digits after the line end, sixteen bytes in all and no more: nothing may be read past
+    // them, nor taken as part of the line.
+    const std::string written = std::string(c.line) + "\r\n12345678901234";
+    const std::vector<char> text(written.begin(), written.end());
     const char* const end = text.data() + std::strlen(c.line);
     ReaderState plain;
     plain.lineInRecord = c.row;

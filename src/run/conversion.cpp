@@ -147,9 +147,9 @@ void ConsumeInput(RunState& state, std::string_view bytes) {
   }
   while (p != end) {
     if (lf != nullptr && lf < p) lf = FindLineFeed(p, end);
-    // Most lines are plain data lines. Those that end eight bytes or more before the block
+    // Most lines are plain data lines. Those that end sixteen bytes or more before the block
     // does are taken whole up to their LF, without looking for a CR before it.
-    if (lf != nullptr && end - lf >= 8 && state.lineNumber != 0 && HandlePlainLine(state, p, lf)) {
+    if (lf != nullptr && end - lf >= 16 && state.lineNumber != 0 && HandlePlainLine(state, p, lf)) {
       p = lf + 1;
       continue;
     }

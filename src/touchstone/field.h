@@ -11,7 +11,7 @@
 namespace tarnwick::field {
 
 // Where a field's text may stop. Bounded text ends at `end`, and nothing from `end` on may be
-// read. Terminated text ends at `end` too, but the byte there is a CR or LF and eight bytes
+// read. Terminated text ends at `end` too, but the byte there is a CR or LF and sixteen bytes
 // from it are readable: every scan stops at that byte without comparing with `end`.
 template <bool kTerminated>
 struct Text {
@@ -137,9 +137,72 @@ template <bool kTerminated>
 // exponent than one exact product allows.
 NumberResult ReadRounded(const char* digits, const char* end, bool negative, int exponent);
 
+// One bit per byte flagged in `flags` (a DigitWord's), the first byte lowest.
+inline std::uint32_t FlagBits(std::uint64_t flags) {
+  return static_cast<std::uint32_t>(((flags >> 7) * 0x0102040810204080) >> 56);
+}
+
+// CheckField for the usual written forms of terminated text: a field of at most fifteen bytes,
+// with an exponent of one or two digits. The sixteen bytes at `p` are classified at once, so
+// that finding the parts of the number waits on no byte read on the way. False, with `p` where
+// it was, for any other field.
+[[gnu::always_inline]] inline bool CheckWindow(const char*& p, const char* end,
+                                               NumberShape& shape) {
+  const unsigned sign = (*p == '+') | (*p == '-');
+  // Bit i is set where byte i is no digit; the sign is passed over, and bit 16 stands for the
+  // bytes past the window. A flag above a byte past ASCII may be wrong, but every byte is
+  // looked at before the flags above it are used, and such a byte ends the check.
+  std::uint32_t others =
+      (FlagBits(LoadDigitWord(p).flags) | FlagBits(LoadDigitWord(p + 8).flags) << 8 | 1u << 16) &
+      ~sign;
+  int at = std::countr_zero(others);
+  if (at == 16) return false;
+  const int wholePlaces = at - static_cast<int>(sign);
+  int fractionPlaces = 0;
+  if (p[at] == '.') {
+    others &= others - 1;
+    const int next = std::countr_zero(others);
+    if (next == 16) return false;
+    fractionPlaces = next - at - 1;
+    at = next;
+  }
+  if (wholePlaces + fractionPlaces == 0) return false;
+  int exponent = 0;
+  if ((p[at] | 0x20) == 'e') {
+    others &= others - 1;
+    int digits = at + 1;
+    int next = std::countr_zero(others);
+    const bool negative = p[digits] == '-';
+    if (next == digits) {
+      if (!negative && p[digits] != '+') return false;
+      ++digits;
+      others &= others - 1;
+      next = std::countr_zero(others);
+    }
+    if (next == 16) return false;
+    if (next - digits == 1) {
+      exponent = p[digits] - '0';
+    } else if (next - digits == 2) {
+      exponent = (p[digits] - '0') * 10 + (p[digits + 1] - '0');
+    } else {
+      return false;
+    }
+    if (negative) exponent = -exponent;
+    at = next;
+  }
+  if (p + at != end && !IsSeparator(p[at])) return false;
+  p += at;
+  shape = wholePlaces + exponent <= 3 ? NumberShape::kBelowThousand : NumberShape::kAnyOther;
+  return true;
+}
+
 // CheckNumberField's work on a local cursor.
 template <bool kTerminated>
 [[gnu::always_inline]] inline NumberShape CheckField(const char*& p, Text<kTerminated> text) {
+  if constexpr (kTerminated) {
+    NumberShape shape;
+    if (p != text.end && CheckWindow(p, text.end, shape)) return shape;
+  }
   // Signs come in no order a branch could learn: stepped over without one.
   if (text.CanRead(p)) p += (*p == '+') | (*p == '-');
   const char* const digits = p;
