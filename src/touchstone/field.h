@@ -6,6 +6,10 @@
 #include <cstdint>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "touchstone/number.h"
 
 namespace tarnwick::field {
@@ -137,9 +141,20 @@ template <bool kTerminated>
 // exponent than one exact product allows.
 NumberResult ReadRounded(const char* digits, const char* end, bool negative, int exponent);
 
-// One bit per byte flagged in `flags` (a DigitWord's), the first byte lowest.
-inline std::uint32_t FlagBits(std::uint64_t flags) {
-  return static_cast<std::uint32_t>(((flags >> 7) * 0x0102040810204080) >> 56);
+// One bit per byte of the sixteen at `p` that is no digit, the first byte lowest. A bit above
+// a byte past ASCII may be wrong where SSE2 is missing.
+[[gnu::always_inline]] inline std::uint32_t NonDigitBits(const char* p) {
+#ifdef __SSE2__
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i below = _mm_cmpgt_epi8(_mm_set1_epi8('0' - 1), bytes);
+  const __m128i above = _mm_cmpgt_epi8(bytes, _mm_set1_epi8('9'));
+  return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_or_si128(below, above)));
+#else
+  const auto bits = [](std::uint64_t flags) {
+    return static_cast<std::uint32_t>(((flags >> 7) * 0x0102040810204080) >> 56);
+  };
+  return bits(LoadDigitWord(p).flags) | bits(LoadDigitWord(p + 8).flags) << 8;
+#endif
 }
 
 // CheckField for the usual written forms of terminated text: a field of at most fifteen bytes,
@@ -152,9 +167,7 @@ inline std::uint32_t FlagBits(std::uint64_t flags) {
   // Bit i is set where byte i is no digit; the sign is passed over, and bit 16 stands for the
   // bytes past the window. A flag above a byte past ASCII may be wrong, but every byte is
   // looked at before the flags above it are used, and such a byte ends the check.
-  std::uint32_t others =
-      (FlagBits(LoadDigitWord(p).flags) | FlagBits(LoadDigitWord(p + 8).flags) << 8 | 1u << 16) &
-      ~sign;
+  std::uint32_t others = (NonDigitBits(p) | 1u << 16) & ~sign;
   int at = std::countr_zero(others);
   if (at == 16) return false;
   const int wholePlaces = at - static_cast<int>(sign);
