@@ -35,6 +35,9 @@ void WriteHeader(std::string& out) { out += "\"f(hz)\",\"SDD21(db)\"\r\n"; }
 
 namespace {
 
+// Room for any number written below; the fast path copies in fixed widths past its end.
+constexpr std::size_t kNumberRoom = 40;
+
 #ifdef __SIZEOF_INT128__
 __extension__ typedef unsigned __int128 Uint128;
 
@@ -80,9 +83,6 @@ void StoreDigits(char* to, std::uint64_t digits) {
   if constexpr (std::endian::native == std::endian::big) digits = __builtin_bswap64(digits);
   std::memcpy(to, &digits, sizeof digits);
 }
-
-// Room for any number written below; the fast path copies in fixed widths past its end.
-constexpr std::size_t kNumberRoom = 40;
 
 // "%.15g" of a value with 1e-8 <= |value| < 1e15, which is every decibel value and every
 // frequency below a petahertz, written at `to` with kNumberRoom bytes free; returns its end.
