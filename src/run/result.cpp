@@ -38,6 +38,24 @@ namespace {
 // Room for any number written below; the fast path copies in fixed widths past its end.
 constexpr std::size_t kNumberRoom = 40;
 
+// The eight digits of `value` (below 10^8, leading zeros kept) as the values 0 to 9, one a
+// byte, the first in the lowest: each step splits every group in two in parallel.
+std::uint64_t EightDigits(std::uint64_t value) {
+  std::uint64_t v = (value / 10000) | ((value % 10000) << 32);
+  // x * 10486 >> 20 is x / 100 for x below 10^4, and x * 103 >> 10 is x / 10 below 100.
+  const std::uint64_t hundreds = ((v * 10486) >> 20) & 0x0000007F0000007F;
+  v = hundreds | ((v - hundreds * 100) << 16);
+  const std::uint64_t tens = ((v * 103) >> 10) & 0x000F000F000F000F;
+  return tens | ((v - tens * 10) << 8);
+}
+
+// Writes the digits EightDigits gives as eight characters at `to`.
+void StoreDigits(char* to, std::uint64_t digits) {
+  digits += 0x3030303030303030;
+  if constexpr (std::endian::native == std::endian::big) digits = __builtin_bswap64(digits);
+  std::memcpy(to, &digits, sizeof digits);
+}
+
 #ifdef __SIZEOF_INT128__
 __extension__ typedef unsigned __int128 Uint128;
 
@@ -65,24 +83,6 @@ constexpr Uint128 kPowersOfTen[] = {1ULL,
                                     static_cast<Uint128>(10000000000000000000ULL) * 10,
                                     static_cast<Uint128>(10000000000000000000ULL) * 100,
                                     static_cast<Uint128>(10000000000000000000ULL) * 1000};
-
-// The eight digits of `value` (below 10^8, leading zeros kept) as the values 0 to 9, one a
-// byte, the first in the lowest: each step splits every group in two in parallel.
-std::uint64_t EightDigits(std::uint64_t value) {
-  std::uint64_t v = (value / 10000) | ((value % 10000) << 32);
-  // x * 10486 >> 20 is x / 100 for x below 10^4, and x * 103 >> 10 is x / 10 below 100.
-  const std::uint64_t hundreds = ((v * 10486) >> 20) & 0x0000007F0000007F;
-  v = hundreds | ((v - hundreds * 100) << 16);
-  const std::uint64_t tens = ((v * 103) >> 10) & 0x000F000F000F000F;
-  return tens | ((v - tens * 10) << 8);
-}
-
-// Writes the digits EightDigits gives as eight characters at `to`.
-void StoreDigits(char* to, std::uint64_t digits) {
-  digits += 0x3030303030303030;
-  if constexpr (std::endian::native == std::endian::big) digits = __builtin_bswap64(digits);
-  std::memcpy(to, &digits, sizeof digits);
-}
 
 // "%.15g" of a value with 1e-8 <= |value| < 1e15, which is every decibel value and every
 // frequency below a petahertz, written at `to` with kNumberRoom bytes free; returns its end.
@@ -170,8 +170,28 @@ char* WriteFifteenDigits(char* to, double value) {
 char* WriteFifteenDigits(char*, double) { return nullptr; }
 #endif
 
+// "%.15g" of a whole number from 1 to below 10^15, which is its digits, no point and no
+// exponent: most frequencies in hertz. At `to`, with kNumberRoom bytes free; returns its end,
+// or nullptr for any other value.
+char* WriteWholeNumber(char* to, double value) {
+  if (!(value >= 1 && value < 1e15)) return nullptr;
+  const auto whole = static_cast<std::uint64_t>(value);
+  if (static_cast<double>(whole) != value) return nullptr;
+  const std::uint64_t high = EightDigits(whole / 100000000);
+  const std::uint64_t low = EightDigits(whole % 100000000);
+  char text[32] = {};
+  StoreDigits(text, high);
+  StoreDigits(text + 8, low);
+  // The leading zeros go: the first digit that is not 0 leads. Sixteen bytes are copied
+  // whatever the length, which is one move.
+  const int zeros = high != 0 ? std::countr_zero(high) >> 3 : 8 + (std::countr_zero(low) >> 3);
+  std::memcpy(to, text + zeros, 16);
+  return to + 16 - zeros;
+}
+
 // "%.15g" of `value` at `to`, with kNumberRoom bytes free; returns its end.
 char* WriteNumber(char* to, double value) {
+  if (char* const end = WriteWholeNumber(to, value)) return end;
   if (char* const end = WriteFifteenDigits(to, value)) return end;
   // to_chars with general format and a precision is specified to match printf's "%.15g",
   // without printf's dependence on the locale.
