@@ -192,7 +192,8 @@ NumberResult ReadRounded(const char* digits, const char* end, bool negative, int
       others &= others - 1;
       next = std::countr_zero(others);
     }
-    if (next == 16) return false;
+    // Past the window, or past bit 16 when the sign was its last byte.
+    if (next >= 16) return false;
     if (next - digits == 1) {
       exponent = p[digits] - '0';
     } else if (next - digits == 2) {
