@@ -39,18 +39,22 @@ double Checked(double value, int row, int column, const char* what) {
   return value;
 }
 
+// An element as real and imaginary parts; zero for a format that is none of MA, DB and RI.
+struct Element {
+  double re = 0;
+  double im = 0;
+};
+
 // Element (r, c) of an MA or DB table as real and imaginary parts; fails on its power or
 // angle product as the full conversion does.
-void ToRealImaginary(const SParamTable& table, int r, int c, Format format, double& re,
-                     double& im) {
+Element ToRealImaginary(const SParamTable& table, int r, int c, Format format) {
   const double a = table.cell[r][c][1];
   const double b = table.cell[r][c][2];
   const double magnitude =
       format == Format::kDecibelAngle ? Checked(std::pow(10.0, a / 20), r, c, "the magnitude") : a;
   // The product first, then the division: in that order the last digit comes out as defined.
   const double theta = Checked(b * kPi, r, c, "the angle") / 180;
-  re = std::cos(theta) * magnitude;
-  im = std::sin(theta) * magnitude;
+  return {std::cos(theta) * magnitude, std::sin(theta) * magnitude};
 }
 
 // Whether an element could fail: its angle product overflowing, or in DB its power, which needs
@@ -86,27 +90,26 @@ void FailOnFirstOverflow(const SParamTable& table, Format format) {
 
 double ComputeSdd21Db(const SParamTable& table, std::string_view dataFormat) {
   const Format format = ParseFormat(dataFormat);
-  double re[5][5] = {};
-  double im[5][5] = {};
+  Element s21, s41, s23, s43;
   if (format == Format::kRealImaginary) {
-    for (const int r : {2, 4}) {
-      for (const int c : {1, 3}) {
-        re[r][c] = table.cell[r][c][1];
-        im[r][c] = table.cell[r][c][2];
-      }
-    }
+    const auto& cell = table.cell;
+    s21 = {cell[2][1][1], cell[2][1][2]};
+    s41 = {cell[4][1][1], cell[4][1][2]};
+    s23 = {cell[2][3][1], cell[2][3][2]};
+    s43 = {cell[4][3][1], cell[4][3][2]};
   } else if (format != Format::kUnknown) {
     // Every element must fail as the full conversion would, in row order, but only S21, S41,
     // S23 and S43 reach the result: the others need no cos and sin, and no pow unless it could
     // overflow.
     if (AnyMayFail(table, format)) FailOnFirstOverflow(table, format);
-    for (const int r : {2, 4}) {
-      for (const int c : {1, 3}) ToRealImaginary(table, r, c, format, re[r][c], im[r][c]);
-    }
+    s21 = ToRealImaginary(table, 2, 1, format);
+    s23 = ToRealImaginary(table, 2, 3, format);
+    s41 = ToRealImaginary(table, 4, 1, format);
+    s43 = ToRealImaginary(table, 4, 3, format);
   }
   // Left to right, each step rounded to double: the sums are not reassociated.
-  const double dr = (re[2][1] - re[4][1] - re[2][3] + re[4][3]) / 2;
-  const double di = (im[2][1] - im[4][1] - im[2][3] + im[4][3]) / 2;
+  const double dr = (s21.re - s41.re - s23.re + s43.re) / 2;
+  const double di = (s21.im - s41.im - s23.im + s43.im) / 2;
   if (!std::isfinite(dr) || !std::isfinite(di)) {
     FailOverflow("the sum of S21, S41, S23 and S43 is beyond the double range");
   }
