@@ -244,6 +244,10 @@ TEST(FeedPlainDataLine, StoresWhatTheConversionsReaderStoresOrLeavesTheLine) {
       {4, "1 2 3 x 5 6 7 8", false},
       {2, "1 2 3 4\r5 6 7 8", false},  // a lone CR ends a line of its own
       {2, "1.0D+00 0 0 0 0 0 0 0", false},
+      {3, "0 1/1.24 0 0 0 0 0 0", false},  // the bytes on either side of the digits
+      {3, "0 0 1:2 0 0 0 0 0", false},
+      {2, "0 0 0 0 0 0 /1 0", false},
+      {2, "0 0 0 0 0 0 0 1.:", false},
       {1, "", false},
       {1, "  ", false},
       {1, "# GHz S RI", false},

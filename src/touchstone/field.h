@@ -146,7 +146,7 @@ NumberResult ReadRounded(const char* digits, const char* end, bool negative, int
 [[gnu::always_inline]] inline std::uint32_t NonDigitBits(const char* p) {
 #ifdef __SSE2__
   const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-  const __m128i below = _mm_cmpgt_epi8(_mm_set1_epi8('0' - 1), bytes);
+  const __m128i below = _mm_cmpgt_epi8(_mm_set1_epi8('0'), bytes);
   const __m128i above = _mm_cmpgt_epi8(bytes, _mm_set1_epi8('9'));
   return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_or_si128(below, above)));
 #else
