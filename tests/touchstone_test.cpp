@@ -236,7 +236,11 @@ TEST(FeedPlainDataLine, StoresWhatTheConversionsReaderStoresOrLeavesTheLine) {
        false},
       {1, "abc 1 2 3 4 5 6 7 8", false},  // a frequency that is no number
       {1, "1.0! 1 2 3 4 5 6 7 8", false},
-      {2, "1 2 3 4 5 6 7 8 ! comment", false},
+      {2, "1 2 3 4 5 6 7 8 ! comment", true},
+      {3, "1 2 3 4 5 6 7 8\t!! x ! y 9", true},
+      {1, "1 2 3 4 5 6 7 8 9 !", true},
+      {2, "1 2 3 4 5 6 7 8 ! a\rb", false},  // the CR ends the line inside the comment
+      {2, "1 2 3 4 5 6 7 !8", false},
       {2, "1 2 3 4 5 6 7 8!", false},
       {3, "1 2 3 4 5 6 7", false},
       {3, "1 2 3 4 5 6 7 8 9", false},

@@ -1,5 +1,6 @@
 #include "touchstone/touchstone.h"
 
+#include <cstring>
 #include <utility>
 
 #include "run/failure.h"
@@ -167,15 +168,17 @@ template <bool kReachesSdd21, int kValue>
   return number.status == NumberStatus::kOk;
 }
 
-// The eight values of a plain line, and nothing after them. Each value has code of its own,
-// so that every branch learns the written form of its own column.
+// The eight values of a plain line, and nothing after them but a comment. Each value has code of
+// its own, so that every branch learns the written form of its own column.
 template <bool kReachesSdd21, int... kValues>
 [[gnu::always_inline]] inline bool FeedPlainValues(double (&cells)[5][3], const char*& p,
                                                    field::Text<true> text,
                                                    std::integer_sequence<int, kValues...>) {
   if (!(FeedPlainValue<kReachesSdd21, kValues>(cells, p, text) && ...)) return false;
   while (IsSeparator(*p)) ++p;
-  return p == text.end;
+  // A comment may follow the values; a CR in it would end a line of its own.
+  return p == text.end ||
+         (*p == '!' && std::memchr(p, '\r', static_cast<std::size_t>(text.end - p)) == nullptr);
 }
 
 }  // namespace

@@ -56,10 +56,11 @@ bool FeedDataLineForSdd21(ReaderState& state, std::string_view line);
 enum class PlainLine { kNotPlain, kFed, kCompletedRecord };
 
 // The conversion's fast path, for the line from `line` to `end`, where `end` holds a CR or LF
-// and sixteen bytes from it are readable. A line of numbers only (a frequency first on a record's
-// first line, then eight values) is stored as FeedDataLineForSdd21 stores it. kNotPlain for any
-// other line, never a failure: the line must then go through ClassifyLine and
-// FeedDataLineForSdd21, which overwrite whatever cells of the row it wrote.
+// and sixteen bytes from it are readable. A line of numbers only (a frequency first on a
+// record's first line, then eight values), perhaps with a comment after them, is stored as
+// FeedDataLineForSdd21 stores it. kNotPlain for any other line, never a failure: the line must
+// then go through ClassifyLine and FeedDataLineForSdd21, which overwrite whatever cells of the
+// row it wrote.
 PlainLine FeedPlainDataLine(ReaderState& state, const char* line, const char* end);
 
 }  // namespace tarnwick
