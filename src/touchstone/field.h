@@ -141,6 +141,12 @@ template <bool kTerminated>
 // exponent than one exact product allows.
 NumberResult ReadRounded(const char* digits, const char* end, bool negative, int exponent);
 
+// The shape of a valid number from its whole digits (leading zeros counted) and its exponent:
+// below a thousand only when that is sure.
+inline NumberShape ShapeOf(int wholePlaces, int exponent) {
+  return wholePlaces + exponent <= 3 ? NumberShape::kBelowThousand : NumberShape::kAnyOther;
+}
+
 // One bit per byte of the sixteen at `p` that is no digit, the first byte lowest. A bit above
 // a byte past ASCII may be wrong where SSE2 is missing.
 [[gnu::always_inline]] inline std::uint32_t NonDigitBits(const char* p) {
@@ -206,7 +212,7 @@ NumberResult ReadRounded(const char* digits, const char* end, bool negative, int
   }
   if (p + at != end && !IsSeparator(p[at])) return false;
   p += at;
-  shape = wholePlaces + exponent <= 3 ? NumberShape::kBelowThousand : NumberShape::kAnyOther;
+  shape = ShapeOf(wholePlaces, exponent);
   return true;
 }
 
@@ -232,7 +238,7 @@ template <bool kTerminated>
   int exponent = 0;
   if (valid) valid = ReadExponent(p, text, exponent);
   if (!EndsTheField(p, text) || !valid) return NumberShape::kNotANumber;
-  return wholePlaces + exponent <= 3 ? NumberShape::kBelowThousand : NumberShape::kAnyOther;
+  return ShapeOf(wholePlaces, exponent);
 }
 
 // ReadNumberField's work on a local cursor.
