@@ -83,6 +83,10 @@ void ApplyOptionLine(ReaderState& state, std::string_view line) {
 
 namespace {
 
+// S21, S41, S23 and S43, the elements SDD21 reads, stand on lines 2 and 4, in pairs 1 and 3.
+constexpr bool LineReachesSdd21(int row) { return row == 2 || row == 4; }
+constexpr bool PairReachesSdd21(int pair) { return pair == 1 || pair == 3; }
+
 // One reader for both entry points; kEveryCell says whether the cells that SDD21 never reads
 // are converted too, or only checked.
 template <bool kEveryCell>
@@ -113,8 +117,7 @@ bool FeedLine(ReaderState& state, std::string_view line) {
     const int pair = values / 2 + 1;
     double& cell = state.table.cell[row][pair][values % 2 + 1];
     ++values;
-    // S21, S41, S23 and S43: lines 2 and 4, pairs 1 and 3.
-    const bool reachesSdd21 = (row == 2 || row == 4) && (pair == 1 || pair == 3);
+    const bool reachesSdd21 = LineReachesSdd21(row) && PairReachesSdd21(pair);
     if (!kEveryCell && !reachesSdd21) {
       // Below a thousand no angle product or power can overflow, so the value cannot change
       // the result or any failure: it is checked, and the cell holds 0.
@@ -144,16 +147,16 @@ bool FeedLine(ReaderState& state, std::string_view line) {
 }
 
 // Value kValue (0-7) of a plain line into `cells`, its row of the table; false when it makes
-// the line not plain. kReachesSdd21 for lines 2 and 4, whose pairs 1 and 3 (S21, S41, S23 and
-// S43) are converted; every other value is only checked where it is small.
-template <bool kReachesSdd21, int kValue>
+// the line not plain. kLineReachesSdd21 for the lines whose values SDD21 reads in some pairs;
+// those are converted, and every other value is only checked where it is small.
+template <bool kLineReachesSdd21, int kValue>
 [[gnu::always_inline]] inline bool FeedPlainValue(double (&cells)[5][3], const char*& p,
                                                   field::Text<true> text) {
   while (IsSeparator(*p)) ++p;
   if (p == text.end) return false;
   constexpr int kPair = kValue / 2 + 1;
   double& cell = cells[kPair][kValue % 2 + 1];
-  if constexpr (!kReachesSdd21 || kPair == 2 || kPair == 4) {
+  if constexpr (!kLineReachesSdd21 || !PairReachesSdd21(kPair)) {
     const char* const field = p;
     const NumberShape shape = field::CheckField(p, text);
     if (shape == NumberShape::kBelowThousand) {
@@ -170,11 +173,11 @@ template <bool kReachesSdd21, int kValue>
 
 // The eight values of a plain line, and nothing after them but a comment. Each value has code of
 // its own, so that every branch learns the written form of its own column.
-template <bool kReachesSdd21, int... kValues>
+template <bool kLineReachesSdd21, int... kValues>
 [[gnu::always_inline]] inline bool FeedPlainValues(double (&cells)[5][3], const char*& p,
                                                    field::Text<true> text,
                                                    std::integer_sequence<int, kValues...>) {
-  if (!(FeedPlainValue<kReachesSdd21, kValues>(cells, p, text) && ...)) return false;
+  if (!(FeedPlainValue<kLineReachesSdd21, kValues>(cells, p, text) && ...)) return false;
   while (IsSeparator(*p)) ++p;
   // A comment may follow the values; a CR in it would end a line of its own.
   return p == text.end ||
@@ -197,7 +200,7 @@ PlainLine FeedPlainDataLine(ReaderState& state, const char* p, const char* const
   }
   const char* const frequencyEnd = p;
   constexpr auto kValues = std::make_integer_sequence<int, 8>{};
-  const bool plain = row == 2 || row == 4
+  const bool plain = LineReachesSdd21(row)
                          ? FeedPlainValues<true>(state.table.cell[row], p, text, kValues)
                          : FeedPlainValues<false>(state.table.cell[row], p, text, kValues);
   if (!plain) return PlainLine::kNotPlain;
