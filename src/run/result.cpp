@@ -40,7 +40,7 @@ constexpr std::size_t kNumberRoom = 40;
 
 // The eight digits of `value` (below 10^8, leading zeros kept) as the values 0 to 9, one a
 // byte, the first in the lowest: each step splits every group in two in parallel.
-std::uint64_t EightDigits(std::uint64_t value) {
+std::uint64_t DigitsOf(std::uint64_t value) {
   std::uint64_t v = (value / 10000) | ((value % 10000) << 32);
   // x * 10486 >> 20 is x / 100 for x below 10^4, and x * 103 >> 10 is x / 10 below 100.
   const std::uint64_t hundreds = ((v * 10486) >> 20) & 0x0000007F0000007F;
@@ -49,11 +49,29 @@ std::uint64_t EightDigits(std::uint64_t value) {
   return tens | ((v - tens * 10) << 8);
 }
 
-// Writes the digits EightDigits gives as eight characters at `to`.
+// Writes the digits DigitsOf gives as eight characters at `to`.
 void StoreDigits(char* to, std::uint64_t digits) {
   digits += 0x3030303030303030;
   if constexpr (std::endian::native == std::endian::big) digits = __builtin_bswap64(digits);
   std::memcpy(to, &digits, sizeof digits);
+}
+
+// The sixteen digits of a value below 10^16, leading zeros kept, as text and as the DigitsOf
+// of each half, whose zero bytes tell where leading and trailing zeros are.
+struct SixteenDigits {
+  // The digits from text[0]; the zeros after them let a copy move sixteen bytes from any digit.
+  char text[32] = {};
+  std::uint64_t high;
+  std::uint64_t low;
+};
+
+SixteenDigits DigitTextOf(std::uint64_t value) {
+  SixteenDigits digits;
+  digits.high = DigitsOf(value / 100000000);
+  digits.low = DigitsOf(value % 100000000);
+  StoreDigits(digits.text, digits.high);
+  StoreDigits(digits.text + 8, digits.low);
+  return digits;
 }
 
 #ifdef __SIZEOF_INT128__
@@ -125,13 +143,11 @@ char* WriteFifteenDigits(char* to, double value) {
     }
     break;
   }
-  // The fifteen digits as text from text[1], text[0] being a leading zero; the zeros after
-  // them let every copy below move sixteen bytes whatever it needs.
-  const std::uint64_t high = EightDigits(digits / 100000000);
-  const std::uint64_t low = EightDigits(digits % 100000000);
-  char text[32] = {};
-  StoreDigits(text, high);
-  StoreDigits(text + 8, low);
+  // The fifteen digits as text from text[1], text[0] being a leading zero.
+  const SixteenDigits written = DigitTextOf(digits);
+  const char* const text = written.text;
+  const std::uint64_t high = written.high;
+  const std::uint64_t low = written.low;
   // The last digit kept, counted from 0 at text[1]: trailing zeros go.
   const int last =
       low != 0 ? 7 + ((63 - std::countl_zero(low)) >> 3) : ((63 - std::countl_zero(high)) >> 3) - 1;
@@ -177,15 +193,12 @@ char* WriteWholeNumber(char* to, double value) {
   if (!(value >= 1 && value < 1e15)) return nullptr;
   const auto whole = static_cast<std::uint64_t>(value);
   if (static_cast<double>(whole) != value) return nullptr;
-  const std::uint64_t high = EightDigits(whole / 100000000);
-  const std::uint64_t low = EightDigits(whole % 100000000);
-  char text[32] = {};
-  StoreDigits(text, high);
-  StoreDigits(text + 8, low);
+  const SixteenDigits written = DigitTextOf(whole);
   // The leading zeros go: the first digit that is not 0 leads. Sixteen bytes are copied
   // whatever the length, which is one move.
-  const int zeros = high != 0 ? std::countr_zero(high) >> 3 : 8 + (std::countr_zero(low) >> 3);
-  std::memcpy(to, text + zeros, 16);
+  const int zeros = written.high != 0 ? std::countr_zero(written.high) >> 3
+                                      : 8 + (std::countr_zero(written.low) >> 3);
+  std::memcpy(to, written.text + zeros, 16);
   return to + 16 - zeros;
 }
 
