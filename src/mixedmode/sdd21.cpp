@@ -45,21 +45,32 @@ struct Element {
   double im = 0;
 };
 
+// Whether 10 ^ (a / 20) can overflow: only when a / 20 is above 308.
+bool PowerMayOverflow(double a) { return a / 20 > 308; }
+
+// The magnitude 10 ^ (a / 20) of DB element (r, c); fails when it overflows.
+double DecibelMagnitude(const SParamTable& table, int r, int c) {
+  return Checked(std::pow(10.0, table.cell[r][c][1] / 20), r, c, "the magnitude");
+}
+
+// The angle of element (r, c) times pi; fails when it overflows.
+double AngleProduct(const SParamTable& table, int r, int c) {
+  return Checked(table.cell[r][c][2] * kPi, r, c, "the angle");
+}
+
 // Element (r, c) of an MA or DB table as real and imaginary parts; fails on its power or
 // angle product as the full conversion does.
 Element ToRealImaginary(const SParamTable& table, int r, int c, Format format) {
-  const double a = table.cell[r][c][1];
-  const double b = table.cell[r][c][2];
   const double magnitude =
-      format == Format::kDecibelAngle ? Checked(std::pow(10.0, a / 20), r, c, "the magnitude") : a;
+      format == Format::kDecibelAngle ? DecibelMagnitude(table, r, c) : table.cell[r][c][1];
   // The product first, then the division: in that order the last digit comes out as defined.
-  const double theta = Checked(b * kPi, r, c, "the angle") / 180;
+  const double theta = AngleProduct(table, r, c) / 180;
   return {std::cos(theta) * magnitude, std::sin(theta) * magnitude};
 }
 
-// Whether an element could fail: its angle product overflowing, or in DB its power, which needs
-// a / 20 above 308. Products and quotients grow with their operand, so the largest angle and
-// the largest level decide.
+// Whether an element could fail: its angle product overflowing, or in DB its power.
+// Products and quotients grow with their operand, so the largest angle and the largest level
+// decide.
 bool AnyMayFail(const SParamTable& table, Format format) {
   double largestAngle = 0;
   double largestLevel = 0;
@@ -70,18 +81,17 @@ bool AnyMayFail(const SParamTable& table, Format format) {
     }
   }
   return std::isinf(largestAngle * kPi) ||
-         (format == Format::kDecibelAngle && largestLevel / 20 > 308);
+         (format == Format::kDecibelAngle && PowerMayOverflow(largestLevel));
 }
 
 // Fails on the first element, in row order, whose power or angle product overflows.
 void FailOnFirstOverflow(const SParamTable& table, Format format) {
   for (int r = 1; r <= 4; ++r) {
     for (int c = 1; c <= 4; ++c) {
-      const double a = table.cell[r][c][1];
-      if (format == Format::kDecibelAngle && a / 20 > 308) {
-        Checked(std::pow(10.0, a / 20), r, c, "the magnitude");
+      if (format == Format::kDecibelAngle && PowerMayOverflow(table.cell[r][c][1])) {
+        DecibelMagnitude(table, r, c);
       }
-      Checked(table.cell[r][c][2] * kPi, r, c, "the angle");
+      AngleProduct(table, r, c);
     }
   }
 }
