@@ -44,12 +44,23 @@ void CompleteRecord(RunState& state) {
   WriteRow(state.out, FrequencyInHertz(state.reader), sdd21);
 }
 
+// Runs `handle` for the line just counted; a failure that names no place is given that line.
+template <typename Handle>
+void AtCurrentLine(RunState& state, Handle handle) {
+  try {
+    handle();
+  } catch (RunFailure& failure) {
+    if (failure.where.empty()) failure.where = Where(state, state.lineNumber);
+    throw;
+  }
+}
+
 void HandleLine(RunState& state, std::string_view line) {
   ++state.lineNumber;
   if (state.lineNumber == 1 && line.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
     line.remove_prefix(kByteOrderMark.size());
   }
-  try {
+  AtCurrentLine(state, [&] {
     switch (ClassifyLine(line)) {
       case LineKind::kOptionLine:
         ApplyOptionLine(state.reader, line);
@@ -61,10 +72,7 @@ void HandleLine(RunState& state, std::string_view line) {
       case LineKind::kSkippedLine:
         break;
     }
-  } catch (RunFailure& failure) {
-    if (failure.where.empty()) failure.where = Where(state, state.lineNumber);
-    throw;
-  }
+  });
 }
 
 // Takes the line from `p` to the LF at `lf` when it is a plain data line. False when it is
@@ -76,14 +84,7 @@ bool HandlePlainLine(RunState& state, const char* p, const char* lf) {
   if (plain == PlainLine::kNotPlain) return false;
   ++state.lineNumber;
   if (firstOfRecord) state.recordLine = state.lineNumber;
-  if (plain == PlainLine::kCompletedRecord) {
-    try {
-      CompleteRecord(state);
-    } catch (RunFailure& failure) {
-      if (failure.where.empty()) failure.where = Where(state, state.lineNumber);
-      throw;
-    }
-  }
+  if (plain == PlainLine::kCompletedRecord) AtCurrentLine(state, [&] { CompleteRecord(state); });
   return true;
 }
 
