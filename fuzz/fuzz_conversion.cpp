@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "failure/failure.h"
 #include "run/conversion.h"
-#include "run/failure.h"
 #include "run/result.h"
 #include "touchstone/number.h"
 

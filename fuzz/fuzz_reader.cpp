@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "failure/failure.h"
 #include "mixedmode/sdd21.h"
-#include "run/failure.h"
 #include "touchstone/number.h"
 #include "touchstone/touchstone.h"
 

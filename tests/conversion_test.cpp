@@ -4,8 +4,8 @@
 
 #include <string>
 
+#include "failure/failure.h"
 #include "failure_of.h"
-#include "run/failure.h"
 
 namespace tarnwick {
 namespace {

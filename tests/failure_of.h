@@ -3,7 +3,7 @@
 
 #include <optional>
 
-#include "run/failure.h"
+#include "failure/failure.h"
 
 namespace tarnwick {
 

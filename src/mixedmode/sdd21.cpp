@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string>
 
-#include "run/failure.h"
+#include "failure/failure.h"
 
 namespace tarnwick {
 namespace {

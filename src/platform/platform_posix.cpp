@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "failure/failure.h"
 #include "platform/platform.h"
-#include "run/failure.h"
 
 namespace tarnwick {
 namespace {

@@ -4,8 +4,8 @@
 #include <charconv>
 #include <string>
 
+#include "failure/failure.h"
 #include "platform/platform.h"
-#include "run/failure.h"
 
 namespace tarnwick {
 namespace {

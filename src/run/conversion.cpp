@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "failure/failure.h"
 #include "mixedmode/sdd21.h"
-#include "run/failure.h"
 #include "run/result.h"
 #include "touchstone/number.h"
 

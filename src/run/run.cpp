@@ -3,9 +3,9 @@
 #include <memory>
 #include <new>
 
+#include "failure/failure.h"
 #include "platform/platform.h"
 #include "run/conversion.h"
-#include "run/failure.h"
 #include "run/result.h"
 
 namespace tarnwick {

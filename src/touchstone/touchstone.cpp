@@ -3,7 +3,7 @@
 #include <cstring>
 #include <utility>
 
-#include "run/failure.h"
+#include "failure/failure.h"
 #include "touchstone/field.h"
 #include "touchstone/number.h"
 

@@ -1,4 +1,5 @@
-// How a run ends early. The core throws RunFailure; only the entry point reports it.
+// How a run ends early, for every part of the program. The core throws RunFailure; only the
+// entry point reports it.
 #pragma once
 
 #include <string>
