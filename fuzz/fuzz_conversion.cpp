@@ -32,7 +32,7 @@ Outcome Convert(std::string_view input, std::size_t block) {
     tarnwick::FinishInput(state);
   } catch (const tarnwick::RunFailure& failure) {
     const int code = static_cast<int>(failure.code);
-    if (code < 12 || code > 19) {
+    if (code < 12 || code > 20) {
       std::fprintf(stderr, "unexpected failure number %d\n", code);
       std::abort();
     }

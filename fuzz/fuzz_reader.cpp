@@ -2,6 +2,7 @@
 // Line by line, both must fail alike or complete alike, and every completed record must give
 // the same SDD21, bit for bit, or the same failure, in the format of the last option line.
 // A line the fast path takes must be a data line, stored as the conversion's reader stores it.
+// Keyword lines reach both readers alike, so every matrix layout is compared.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -47,7 +48,7 @@ void Same(const Step& a, const Step& b) {
 // `plain` as the fast path left it against `general` as the conversion's reader left it,
 // the frequency the fast path read included.
 bool SameReading(const tarnwick::ReaderState& plain, const tarnwick::ReaderState& general) {
-  if (plain.frequencyRead) {
+  if (!plain.frequencyText.empty()) {
     const tarnwick::NumberResult read = tarnwick::ReadNumber(plain.frequencyText);
     if (plain.frequency.status != read.status ||
         std::memcmp(&plain.frequency.value, &read.value, sizeof read.value) != 0) {
@@ -80,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     terminated.shrink_to_fit();
     const tarnwick::PlainLine taken =
         tarnwick::FeedPlainDataLine(plain, terminated.data(), terminated.data() + line.size());
-    const tarnwick::LineKind kind = tarnwick::ClassifyLine(line);
+    const tarnwick::LineKind kind = tarnwick::ClassifyLineInState(shortcut, line);
     if (taken != tarnwick::PlainLine::kNotPlain && kind != tarnwick::LineKind::kDataLine) {
       std::abort();
     }
@@ -89,6 +90,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         try {
           tarnwick::ApplyOptionLine(every, line);
           tarnwick::ApplyOptionLine(shortcut, line);
+        } catch (const tarnwick::RunFailure&) {
+          return 0;
+        }
+        break;
+      case tarnwick::LineKind::kKeywordLine:
+        try {
+          tarnwick::ApplyKeywordLine(every, line);
+          tarnwick::ApplyKeywordLine(shortcut, line);
         } catch (const tarnwick::RunFailure&) {
           return 0;
         }
@@ -106,6 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         break;
       }
       case tarnwick::LineKind::kSkippedLine:
+      case tarnwick::LineKind::kForeignLine:
         break;
     }
     plain = shortcut;

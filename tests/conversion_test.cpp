@@ -10,6 +10,8 @@
 namespace tarnwick {
 namespace {
 
+using namespace std::string_literals;
+
 constexpr const char* kHeader = "\"f(hz)\",\"SDD21(db)\"\r\n";
 
 // The rows of `input` fed in blocks of `block` bytes, or the failure's full report.
@@ -71,22 +73,105 @@ TEST(ConsumeInput, ReportsFailuresAtTheLineThatCompletesTheRecord) {
       {kRecord,
        "failure 15: invalid argument: board.s4p line 4: the SDD21 magnitude is zero; "
        "no option line precedes the record"},
+      // A frequency that is no number fails on its own line; one that the unit takes out of
+      // range, when its row is written.
       {std::string("# GHz S RI\n") + "x1.0" + (kRecord + 1) + "# GHz S RI\n" + kRecord,
-       "failure 12: type mismatch: board.s4p line 5: frequency \"x1.0\" is not a number"},
+       "failure 12: type mismatch: board.s4p line 2: frequency \"x1.0\" is not a number"},
+      {std::string("# GHz S RI\n") + "nan" + (kRecord + 1),
+       "failure 12: type mismatch: board.s4p line 2: frequency \"nan\" is not a number"},
+      {std::string("# GHz S RI\n") + "1e999" + (kRecord + 1),
+       "failure 14: overflow: board.s4p line 2: frequency \"1e999\" is beyond the double range"},
       {std::string("# GHz S RI\n") + "1e300" + (kRecord + 1),
        "failure 14: overflow: board.s4p line 5: frequency \"1e300\" is beyond the double range"},
-      // The computation fails first when both would.
-      {std::string("x1.0") + (kRecord + 1),
-       "failure 15: invalid argument: board.s4p line 4: the SDD21 magnitude is zero; "
-       "no option line precedes the record"},
+      {std::string("# GHz S RI\n") + kRecord + "2 0 0 0 0 0 0 0 0\nNaN 0 0 0 0 0 0 0\n",
+       "1000000000,-6.02059991327962\r\n"
+       "failure 12: type mismatch: board.s4p line 7: \"NaN\" is not a number"},
+      {"# GHz S RI\n1 0 0 0 0 0 0 0 0\n0 0 0 0 0 0 0 0\n0 0 0 0 0 0 0 0\n0 0 0 0 0 0 0 0\n",
+       "failure 15: invalid argument: board.s4p line 5: the SDD21 magnitude is zero; S21, S41, "
+       "S23 and S43 are all zero: the through paths may be S31 and S42 (ports 1-2 in, 3-4 out), "
+       "which this pairing reads as isolation"},
       {std::string("# GHz S RI\n") + kRecord + "!\n2 0 0 0 0 0 0 0 0\n1 0 0 0 0 0 0 0\n",
        "1000000000,-6.02059991327962\r\n"
        "failure 18: incomplete record: board.s4p line 7: the input ends after 2 of the 4 "
        "lines of the record that begins here"},
-      {"", ""},
-      {"! only a comment\n# GHz S MA", ""},
+      // An input with no data at all is no conversion; text of another kind names itself.
+      {"", "failure 18: incomplete record: board.s4p: the input holds no frequency point"},
+      {"! only a comment\n# GHz S MA\n\n[Version] 2.0",
+       "failure 18: incomplete record: board.s4p: the input holds no frequency point"},
+      {"# GHz S MA\n1,5 0,1 0,2\n<html>\n",
+       "failure 18: incomplete record: board.s4p line 2: the input holds no frequency point; "
+       "this line is not Touchstone data: \"1,5 0,1 0,2\""},
+      {"\xFF\xFE!\0 \0x\0\r\0\n\0"s,
+       "failure 20: unsupported file: board.s4p line 1: the file is UTF-16 text; save it as "
+       "ASCII or UTF-8 and convert it again"},
+      {"#\0 \0G\0H\0z\0\n\0"s + kRecord,
+       "failure 20: unsupported file: board.s4p line 1: the file is UTF-16 text; save it as "
+       "ASCII or UTF-8 and convert it again"},
   };
   for (const Case& c : cases) EXPECT_EQ(Convert(c.input), c.result) << c.input;
+}
+
+TEST(ConsumeInput, ReadsTouchstoneTwoKeywords) {
+  const std::string row = "1000000000,-6.02059991327962\r\n";
+  const std::string head = "[Version] 2.0\n# GHz S RI R 50\n[Number of Ports] 4\n";
+  struct Case {
+    std::string input;
+    std::string result;
+  };
+  const Case cases[] = {
+      {head +
+           "[Number of Frequencies] 1\n[Reference] 50 50 ! two\n! a comment between\n50.0 5e1\n"
+           "[Matrix Format] Full\n[Network Data]\n" +
+           kRecord + "[End]\nanything at all\n",
+       row},
+      {"  [version]  2.1\n[NUMBER  OF\tPORTS] 4\n# GHz S RI\n" + std::string(kRecord), row},
+      {head + "[Matrix Format] Lower\n[Network Data]\n1 0 0\n1 0 0 0\n0 0 0 0 0 0\n"
+              "0 0 0 0 0 0 0 0\n",
+       row},
+      {head + "[Matrix Format] upper\n[Network Data]\n1 0 0 1 0 0 0 0 0\n0 0 0 0 0 0\n"
+              "0 0 0 0\n0 0\n",
+       row},
+      {head + "[Begin Information]\n1 2 3 4 5 6 7 8\n[Version] 9\n[End Information]\n" + kRecord,
+       row},
+      {head + "[Two-Port Data Order] 12_21\n[Number of Noise Frequencies] 2\n[Anything] 1.5\n" +
+           kRecord + "[Noise Data]\n2 0.5 0.2 0.3 0.1\n",
+       row},
+      {"[Version] 1.1\n",
+       "failure 20: unsupported file: board.s4p line 1: Touchstone version "
+       "\"1.1\" cannot be read; versions 1, 2.0 and 2.1 can"},
+      {"[Version] 2.0\n[Number of Ports] 2\n",
+       "failure 20: unsupported file: board.s4p line 2: the file describes 2 ports; only "
+       "four-port files can be converted"},
+      {"[Number of Ports] four\n",
+       "failure 12: type mismatch: board.s4p line 1: [Number of Ports] \"four\" is not a count"},
+      {head + "[Number of Frequencies] 2\n" + kRecord,
+       row + "failure 18: incomplete record: board.s4p: [Number of Frequencies] is 2, but the "
+             "input holds 1 frequency point"},
+      {head + "[Reference] 50 75\n0.01 0.01\n",
+       "failure 20: unsupported file: board.s4p line 5: the ports' reference impedances differ "
+       "(50, 75, 0.01, 0.01 ohms); (S21 - S41 - S23 + S43) / 2 is the differential insertion "
+       "loss only when all four ports share one reference impedance"},
+      {head + "[Reference] 50\n[Network Data]\n",
+       "failure 17: too few values: board.s4p line 5: [Reference] holds 1 value before this "
+       "line; a four-port file needs 4"},
+      {head + "[Reference] 50 50 50 50 50\n",
+       "failure 13: index out of range: board.s4p line 4: \"50\" is a fifth [Reference] value; "
+       "a four-port file has four"},
+      {head + "[Reference]\nx\n",
+       "failure 12: type mismatch: board.s4p line 5: \"x\" is not a number"},
+      {head + "[Matrix Format] Diagonal\n",
+       "failure 20: unsupported file: board.s4p line 4: matrix format \"Diagonal\" is not Full, "
+       "Lower or Upper"},
+      {head + "[Mixed-Mode Order] D2,1 D4,3 C2,1 C4,3\n",
+       "failure 20: unsupported file: board.s4p line 4: the file holds mixed-mode parameters "
+       "already; only single-ended S-parameters can be converted"},
+  };
+  for (const Case& c : cases) {
+    // The fast path must not take a line that a keyword has given another meaning.
+    for (std::size_t block : {std::size_t{1}, std::size_t{7}, c.input.size()}) {
+      EXPECT_EQ(Convert(c.input, block), c.result) << c.input << "blocks of " << block;
+    }
+  }
 }
 
 TEST(ConsumeInput, ARecordLinesUpWhateverWholeNumbersItHolds) {

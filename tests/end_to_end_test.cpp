@@ -130,6 +130,10 @@ TEST(RealFiles, ConvertToTheirReferenceRows) {
        "7000000000,-4.24945713350651"},
       {"ansys_designer_coupler_ghz_ri_noR", 1, "1500000000,-92.8849914206314",
        "1500000000,-92.8849914206314"},
+      {"touchstone2_example_full_ghz_ma_equal_ref", 2, "5000000000,-9.87571894787622",
+       "6000000000,-9.87571894787622"},
+      {"touchstone2_example_lower_ghz_ma_equal_ref", 2, "5000000000,-9.87571894787622",
+       "6000000000,-9.87571894787622"},
   };
   const fs::path folder = NewFolder();
   for (const Case& c : cases) {
@@ -145,6 +149,25 @@ TEST(RealFiles, ConvertToTheirReferenceRows) {
     ExpectSameTable(lines[1] + "\n" + lines.back() + "\n",
                     std::string(c.first) + "\r\n" + c.last + "\r\n", c.name);
     ExpectSameTable(table, ReadFile(kData / "expected" / (std::string(c.name) + ".csv")), c.name);
+  }
+}
+
+TEST(RealFiles, UnequalReferenceImpedancesAreRefused) {
+  const fs::path folder = NewFolder();
+  for (const auto& [name, line] : {std::pair{"touchstone2_example_full_ghz_ma_unequal_ref", 8},
+                                   std::pair{"touchstone2_example_lower_ghz_ma_unequal_ref", 10}}) {
+    const std::string input = std::string(name) + ".s4p";
+    fs::copy_file(kData / "real" / input, folder / input);
+    const Outcome outcome = RunProgram(folder, {input});
+    EXPECT_EQ(outcome.status, 20) << name;
+    EXPECT_EQ(outcome.errors, "tarnwick: failure 20: unsupported file: " + input + " line " +
+                                  std::to_string(line) +
+                                  ": the ports' reference impedances differ (50, 75, 0.01, 0.01 "
+                                  "ohms); (S21 - S41 - S23 + S43) / 2 is the differential "
+                                  "insertion loss only when all four ports share one reference "
+                                  "impedance\n")
+        << name;
+    EXPECT_EQ(ReadFile(folder / (std::string(name) + ".csv")), kHeader) << name;
   }
 }
 
@@ -240,9 +263,9 @@ TEST(Failures, EachEndsTheRunWithItsNumberAndOneLine) {
       {"bad frequency",
        "# GHz S RI\n1.5a 1 0 0 0 0 0 0 0\n1 0 0 0 0 0 0 0\n0 0 0 0 0 0 0 0\n"
        "0 0 0 0 0 0 0 0\n",
-       12, "failure 12: type mismatch: board.s4p line 5: frequency \"1.5a\" is not a number", ""},
-      {"short option line", "# GHz S\n", 13,
-       "failure 13: index out of range: board.s4p line 1: option line \"# GHz S\" needs a "
+       12, "failure 12: type mismatch: board.s4p line 2: frequency \"1.5a\" is not a number", ""},
+      {"short option line", "# THz S\n", 13,
+       "failure 13: index out of range: board.s4p line 1: option line \"# THz S\" needs a "
        "unit, a parameter kind and a format",
        ""},
       {"ninth value", "# GHz S MA\n1 0 0 0 0 0 0 0 0 0\n", 13,

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -31,12 +32,19 @@ TEST(ClassifyLine, SortsLinesByTheirFirstCharacterAndContent) {
       {"0 0 0 0 0 0 0 0", LineKind::kDataLine},     // whole numbers only
       {"\t-1 2 3 4 5 6 7 8", LineKind::kDataLine},  // led by a tab
       {"1e9 0 0", LineKind::kDataLine},
-      {" # GHz S MA R 50", LineKind::kSkippedLine},  // "#" not first
+      {" # GHz S MA R 50", LineKind::kForeignLine},  // "#" not first
       {"  ! 1.5 indented comment", LineKind::kSkippedLine},
-      {"[Version] 2.0", LineKind::kDataLine},  // a "." makes a data line
-      {"[Number of Ports] 4", LineKind::kSkippedLine},
-      {"freq S11 S21 ! 1.0", LineKind::kSkippedLine},
-      {"abc 1 2", LineKind::kSkippedLine},
+      {"[Version] 2.0", LineKind::kKeywordLine},
+      {" \t[Number of Ports] 4", LineKind::kKeywordLine},
+      {"! [End]", LineKind::kSkippedLine},
+      {"nan 0 0 0 0 0 0 0", LineKind::kDataLine},  // fails as a value, on its own line
+      {"-Infinity 1", LineKind::kDataLine},
+      {"+INF", LineKind::kDataLine},
+      {"nanosecond 1", LineKind::kForeignLine},
+      {"freq S11 S21 ! 1.0", LineKind::kForeignLine},
+      {"abc 1 2", LineKind::kForeignLine},
+      {"1,5 0,25 0,5", LineKind::kForeignLine},  // decimal commas
+      {"<html>", LineKind::kForeignLine},
   };
   for (const Case& c : cases) EXPECT_EQ(ClassifyLine(c.line), c.kind) << '"' << c.line << '"';
 }
@@ -58,6 +66,19 @@ TEST(ApplyOptionLine, TakesUnitAndFormat) {
       {"# THz S MA", 1, "MA"},  // an unknown unit counts as hertz
       {"# GHz S XY R 50", 1e9, "XY"},
       {"# GHz S MA ! R 50 is a comment", 1e9, "MA"},
+      // Known words only are read by value, in any order; GHz, S and MA fill in the rest.
+      {"# MHz MA S R 50.0", 1e6, "MA"},
+      {"# ri r 75 khz", 1e3, "ri"},
+      {"#", 1e9, "MA"},
+      {"# GHz", 1e9, "MA"},
+      {"# Hz S", 1, "MA"},
+      {"# S MA R 50", 1e9, "MA"},
+      {"# db", 1e9, "db"},
+      // Anything else is read by position, as it always was.
+      {"# GHz S MA GHz", 1e9, "MA"},         // a word twice
+      {"# GHz S MA R", 1e9, "MA"},           // no resistance after R
+      {"# GHz S MA R 50 extra", 1e9, "MA"},  // an unknown word
+      {"# MA S GHz", 1e9, "MA"},
   };
   for (const Case& c : cases) {
     ReaderState state;
@@ -82,12 +103,13 @@ TEST(ApplyOptionLine, FailsOnTooFewFieldsOrOtherParameters) {
     FailureCode code;
   };
   const Case cases[] = {
-      {"#", FailureCode::kIndexOutOfRange},
-      {"# GHz S", FailureCode::kIndexOutOfRange},
-      {"# GHz S ! MA", FailureCode::kIndexOutOfRange},
+      {"# THz S", FailureCode::kIndexOutOfRange},
+      {"# GHz XY ! MA", FailureCode::kIndexOutOfRange},
       {"# GHz Y MA R 50", FailureCode::kNotSParameters},
       {"# GHz z RI", FailureCode::kNotSParameters},
-      {"# S MA R 50", FailureCode::kNotSParameters},  // unit left out: MA is taken as the kind
+      {"# MHz MA Y R 50", FailureCode::kNotSParameters},  // by value
+      {"# Y", FailureCode::kNotSParameters},
+      {"# GHz MA S R 50 x", FailureCode::kNotSParameters},  // by position, the kind is MA
   };
   for (const Case& c : cases) {
     ReaderState state;
@@ -209,7 +231,7 @@ TEST(FeedPlainDataLine, StoresWhatTheConversionsReaderStoresOrLeavesTheLine) {
   };
   const Case cases[] = {
       {1, "1.5 0.1 -0.2 0.3 0.4 0.5 0.6 0.7 0.8", true},
-      {1, "1e400 0 0 0 0 0 0 0 0", true},  // a frequency beyond the range fails when written
+      {1, "1e400 0 0 0 0 0 0 0 0", false},  // the general reader reports a frequency out of range
       {2, "\t0.11 22 0.3 -0.4 0.25 33 1 2 \t", true},
       {4, "-0.05 -10 0.2 0.1 999.99 45 1234.5 1e3", true},  // both sides of the shortcut's bound
       {3, "+.5e2 -.5E+2 5. 0e999 0 0 0 0", true},
@@ -281,8 +303,7 @@ TEST(FeedPlainDataLine, StoresWhatTheConversionsReaderStoresOrLeavesTheLine) {
     EXPECT_EQ(plain.frequencyText, general.frequencyText) << c.line;
     EXPECT_EQ(std::memcmp(&plain.table, &general.table, sizeof plain.table), 0) << c.line;
     // The frequency read on the way is the one the row would read from the text.
-    EXPECT_EQ(plain.frequencyRead, c.row == 1) << c.line;
-    if (plain.frequencyRead) {
+    if (c.row == 1) {
       const NumberResult read = ReadNumber(plain.frequencyText);
       EXPECT_EQ(plain.frequency.status, read.status) << c.line;
       EXPECT_EQ(std::memcmp(&plain.frequency.value, &read.value, sizeof read.value), 0) << c.line;
@@ -290,10 +311,132 @@ TEST(FeedPlainDataLine, StoresWhatTheConversionsReaderStoresOrLeavesTheLine) {
   }
 }
 
-TEST(FeedDataLine, LeavesTheFrequencyUnreadUntilTheRowIsWritten) {
+// The elements of a record as FeedDataLine leaves them, after `lines` in `matrix`.
+SParamTable Fed(MatrixFormat matrix, std::initializer_list<const char*> lines) {
   ReaderState state;
-  EXPECT_FALSE(FeedDataLine(state, "abc 1 2 3 4 5 6 7 8"));
-  EXPECT_EQ(state.frequencyText, "abc");
+  state.matrixFormat = matrix;
+  bool completed = false;
+  for (const char* line : lines) completed = FeedDataLine(state, line);
+  EXPECT_TRUE(completed);
+  EXPECT_EQ(state.lineInRecord, 1);
+  EXPECT_EQ(state.records, 1u);
+  return state.table;
+}
+
+TEST(FeedDataLine, ReadsAWholeRecordOnOneLineAndEveryTriangle) {
+  const SParamTable full =
+      Fed(MatrixFormat::kFull, {"5 11 -11 12 -12 13 -13 14 -14", "21 -21 22 -22 23 -23 24 -24",
+                                "31 -31 32 -32 33 -33 34 -34", "41 -41 42 -42 43 -40 44 -44"});
+  const SParamTable oneLine =
+      Fed(MatrixFormat::kFull, {"5 11 -11 12 -12 13 -13 14 -14 21 -21 22 -22 23 -23 24 -24 "
+                                "31 -31 32 -32 33 -33 34 -34 41 -41 42 -42 43 -40 44 -44 ! all"});
+  EXPECT_EQ(std::memcmp(&full, &oneLine, sizeof full), 0);
+  // A symmetric matrix's triangles: SDD21 reads the same four elements from either.
+  const SParamTable lower =
+      Fed(MatrixFormat::kLower,
+          {"5 11 -11", "21 -21 22 -22", "31 -31 23 -23 33 -33", "41 -41 42 -42 43 -40 44 -44"});
+  const SParamTable upper =
+      Fed(MatrixFormat::kUpper,
+          {"5 11 -11 21 -21 31 -31 41 -41", "22 -22 23 -23 42 -42", "33 -33 43 -40", "44 -44"});
+  for (const SParamTable* table : {&lower, &upper}) {
+    EXPECT_EQ(table->cell[2][1][1], 21);
+    EXPECT_EQ(table->cell[4][1][2], -41);
+    EXPECT_EQ(table->cell[2][3][1], 23);
+    EXPECT_EQ(table->cell[4][3][2], -40);
+    EXPECT_EQ(ComputeSdd21Db(*table, "RI"), ComputeSdd21Db(full, "RI"));
+  }
+  // The elements a triangle leaves out and SDD21 does not read hold nothing that can fail.
+  EXPECT_EQ(lower.cell[1][4][2], 0);
+  EXPECT_EQ(upper.cell[4][2][1], 0);
+}
+
+TEST(FeedDataLine, FailsOnRowsOfTheWrongLength) {
+  struct Case {
+    MatrixFormat matrix;
+    int lineInRecord;
+    const char* line;
+    FailureCode code;
+    const char* detail;
+  };
+  const Case cases[] = {
+      {MatrixFormat::kFull, 1, "1 0 0 0 0 0 0 0 0 9 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0",
+       FailureCode::kIndexOutOfRange,
+       "\"9\" would begin a fifth pair; a matrix row holds four"},  // 31 values
+      {MatrixFormat::kFull, 1,
+       "1 0 0 0 0 0 0 0 0 9 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0",
+       FailureCode::kIndexOutOfRange, ""},  // 33 values
+      {MatrixFormat::kFull, 2, "0 0 0 0 0 0 0 0 9 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0",
+       FailureCode::kIndexOutOfRange, ""},  // 32 values, but not on a first line
+      {MatrixFormat::kLower, 1, "1 0 0 7", FailureCode::kIndexOutOfRange,
+       "\"7\" is one value too many; row 1 of a lower triangle holds 2 values"},
+      {MatrixFormat::kLower, 3, "0 0 0 0 0", FailureCode::kTooFewValues,
+       "line 3 of a record holds 5 values; row 3 of a lower triangle needs 6"},
+      {MatrixFormat::kUpper, 4, "0", FailureCode::kTooFewValues,
+       "line 4 of a record holds 1 value; row 4 of an upper triangle needs 2"},
+      {MatrixFormat::kUpper, 1, "1 0 0 0 0 0 0 0 0 0", FailureCode::kIndexOutOfRange, ""},
+  };
+  for (const Case& c : cases) {
+    ReaderState state;
+    state.matrixFormat = c.matrix;
+    state.lineInRecord = c.lineInRecord;
+    const auto failure = FailureOf([&] { FeedDataLine(state, c.line); });
+    ASSERT_TRUE(failure) << c.line;
+    EXPECT_EQ(failure->code, c.code) << c.line;
+    if (*c.detail != '\0') {
+      EXPECT_EQ(failure->detail, c.detail);
+    }
+  }
+}
+
+// Whole-record lines and triangles through both readers: the same results and failures.
+TEST(FeedDataLineForSdd21, GivesTheFullReadersResultsForEveryLayout) {
+  struct Case {
+    MatrixFormat matrix;
+    std::vector<const char*> lines;
+  };
+  const Case cases[] = {
+      {MatrixFormat::kFull,
+       {"5 0.1 -0.2 0.3 0.4 0.5 0.6 0.7 0.8 0.11 22 0.3 -0.4 0.25 33 1 2 1 2 3 4 5 6 7 8 "
+        "-0.05 -10 0.2 0.1 0.4 45 0.6 0.7"}},
+      {MatrixFormat::kFull,
+       {"5 0 0 0 0 0 0 0 0 0.5 1e308 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0.2 0 0.1 0 0 0 0 0"}},
+      {MatrixFormat::kLower,
+       {"5 0.6 161", "0.4 -42 0.6 161", "0.4 -66 0.5 -79 0.6 161",
+        "0.5 -79 0.4 -66 0.4 -42 0.6 161"}},
+      {MatrixFormat::kLower,
+       {"5 0.6 1e308", "0.4 -42 0.6 161", "0.4 -66 0.5 -79 0.6 161",
+        "0.5 -79 0.4 -66 0.4 -42 0.6 161"}},
+      {MatrixFormat::kUpper,
+       {"5 0.6 161 0.4 -42 0.4 -66 0.5 -79", "0.6 161 0.5 -79 0.4 -66", "0.6 161 0.4 -42",
+        "0.6 161"}},
+      {MatrixFormat::kUpper,
+       {"5 0.6 161 0.4 -42 0.4 -66 0.5 -79", "6200 161 0.5 -79 0.4 -66", "0.6 161 0.4 -42",
+        "0.6 161"}},
+  };
+  for (const Case& c : cases) {
+    for (const char* format : {"RI", "MA", "DB"}) {
+      std::string outcomes[2];
+      for (int reader = 0; reader < 2; ++reader) {
+        ReaderState state;
+        state.matrixFormat = c.matrix;
+        const auto failure = FailureOf([&] {
+          for (const char* line : c.lines) {
+            const bool completed =
+                reader == 0 ? FeedDataLine(state, line) : FeedDataLineForSdd21(state, line);
+            if (completed) {
+              const double value = ComputeSdd21Db(state.table, format);
+              std::uint64_t bits;
+              std::memcpy(&bits, &value, sizeof bits);
+              outcomes[reader] += std::to_string(bits);
+            }
+          }
+        });
+        if (failure) outcomes[reader] += FormatFailure(*failure);
+      }
+      EXPECT_FALSE(outcomes[0].empty());
+      EXPECT_EQ(outcomes[1], outcomes[0]) << format << " " << c.lines[0];
+    }
+  }
 }
 
 }  // namespace

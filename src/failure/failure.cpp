@@ -24,6 +24,8 @@ std::string_view FailureDescription(FailureCode code) {
       return "incomplete record";
     case FailureCode::kReadOrWriteError:
       return "read or write error";
+    case FailureCode::kUnsupportedFile:
+      return "unsupported file";
   }
   return "unknown failure";
 }

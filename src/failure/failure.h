@@ -19,6 +19,7 @@ enum class FailureCode : int {
   kTooFewValues = 17,
   kIncompleteRecord = 18,
   kReadOrWriteError = 19,
+  kUnsupportedFile = 20,
 };
 
 // The single way a run ends early. `where` names the input and line once the run loop knows them.

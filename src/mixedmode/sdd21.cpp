@@ -45,6 +45,8 @@ struct Element {
   double im = 0;
 };
 
+bool IsZero(Element element) { return element.re == 0 && element.im == 0; }
+
 // Whether 10 ^ (a / 20) can overflow: only when a / 20 is above 308.
 bool PowerMayOverflow(double a) { return a / 20 > 308; }
 
@@ -136,6 +138,10 @@ double ComputeSdd21Db(const SParamTable& table, std::string_view dataFormat) {
       detail += dataFormat.empty()
                     ? "; no option line precedes the record"
                     : "; data format " + QuoteText(dataFormat) + " is not MA, DB or RI";
+    } else if (IsZero(s21) && IsZero(s41) && IsZero(s23) && IsZero(s43)) {
+      detail +=
+          "; S21, S41, S23 and S43 are all zero: the through paths may be S31 and S42 (ports "
+          "1-2 in, 3-4 out), which this pairing reads as isolation";
     }
     throw RunFailure{FailureCode::kInvalidArgument, std::move(detail), {}};
   }

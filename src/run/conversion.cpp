@@ -17,20 +17,18 @@ constexpr std::size_t kMaxLineBytes = std::size_t{256} << 20;
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
+// Enough of a foreign line to quote it, which shows at most 60 bytes.
+constexpr std::size_t kForeignTextBytes = 64;
+
 std::string Where(const RunState& state, std::uint64_t line) {
   return state.inputName + " line " + std::to_string(line);
 }
 
+// The record's frequency in hertz; the text itself was checked on the record's first line, but
+// an option line since then may have changed the unit.
 double FrequencyInHertz(const ReaderState& reader) {
-  const NumberResult number =
-      reader.frequencyRead ? reader.frequency : ReadNumber(reader.frequencyText);
-  if (number.status == NumberStatus::kNotANumber) {
-    throw RunFailure{FailureCode::kTypeMismatch,
-                     "frequency " + QuoteText(reader.frequencyText) + " is not a number",
-                     {}};
-  }
-  const double hertz = number.value * reader.frequencyMultiplier;
-  if (number.status == NumberStatus::kOverflow || std::isinf(hertz)) {
+  const double hertz = reader.frequency.value * reader.frequencyMultiplier;
+  if (std::isinf(hertz)) {
     throw RunFailure{FailureCode::kOverflow,
                      "frequency " + QuoteText(reader.frequencyText) + " is beyond the double range",
                      {}};
@@ -57,17 +55,29 @@ void AtCurrentLine(RunState& state, Handle handle) {
 
 void HandleLine(RunState& state, std::string_view line) {
   ++state.lineNumber;
-  if (state.lineNumber == 1 && line.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
-    line.remove_prefix(kByteOrderMark.size());
-  }
   AtCurrentLine(state, [&] {
-    switch (ClassifyLine(line)) {
+    if (state.lineNumber == 1) {
+      CheckFirstLine(line);
+      if (line.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
+        line.remove_prefix(kByteOrderMark.size());
+      }
+    }
+    switch (ClassifyLineInState(state.reader, line)) {
       case LineKind::kOptionLine:
         ApplyOptionLine(state.reader, line);
+        break;
+      case LineKind::kKeywordLine:
+        ApplyKeywordLine(state.reader, line);
         break;
       case LineKind::kDataLine:
         if (state.reader.lineInRecord == 1) state.recordLine = state.lineNumber;
         if (FeedDataLineForSdd21(state.reader, line)) CompleteRecord(state);
+        break;
+      case LineKind::kForeignLine:
+        if (state.foreignLine == 0) {
+          state.foreignLine = state.lineNumber;
+          state.foreignText.assign(line.substr(0, kForeignTextBytes));
+        }
         break;
       case LineKind::kSkippedLine:
         break;
@@ -169,12 +179,31 @@ void FinishInput(RunState& state) {
     HandleLine(state, state.carry);
     state.carry.clear();
   }
-  if (state.reader.lineInRecord != 1) {
-    const int linesHeld = state.reader.lineInRecord - 1;
+  const ReaderState& reader = state.reader;
+  if (reader.lineInRecord != 1) {
+    const int linesHeld = reader.lineInRecord - 1;
     throw RunFailure{FailureCode::kIncompleteRecord,
                      "the input ends after " + std::to_string(linesHeld) +
                          " of the 4 lines of the record that begins here",
                      Where(state, state.recordLine)};
+  }
+  if (reader.records == 0) {
+    // A file of another kind explains itself by the first line that is not Touchstone.
+    if (state.foreignLine == 0) {
+      throw RunFailure{FailureCode::kIncompleteRecord, "the input holds no frequency point",
+                       state.inputName};
+    }
+    throw RunFailure{FailureCode::kIncompleteRecord,
+                     "the input holds no frequency point; this line is not Touchstone data: " +
+                         QuoteText(state.foreignText),
+                     Where(state, state.foreignLine)};
+  }
+  if (reader.expectedRecords >= 0 && reader.records != std::uint64_t(reader.expectedRecords)) {
+    throw RunFailure{FailureCode::kIncompleteRecord,
+                     "[Number of Frequencies] is " + std::to_string(reader.expectedRecords) +
+                         ", but the input holds " + std::to_string(reader.records) +
+                         (reader.records == 1 ? " frequency point" : " frequency points"),
+                     state.inputName};
   }
 }
 

@@ -18,6 +18,8 @@ struct RunState {
   std::uint64_t lineNumber = 0;      // physical lines completed so far
   std::uint64_t recordLine = 0;      // line on which the record being assembled began
   bool afterCarriageReturn = false;  // the last block ended in CR; a leading LF belongs to it
+  std::uint64_t foreignLine = 0;     // the first line that is not Touchstone text, or 0
+  std::string foreignText;           // the start of that line, for the message
 };
 
 // Handles every line that `bytes` completes and keeps the unfinished rest for the next call;
@@ -26,7 +28,8 @@ struct RunState {
 void ConsumeInput(RunState& state, std::string_view bytes);
 
 // Handles a last line that has no line end. Throws RunFailure as ConsumeInput does, and
-// incomplete record when the input ends inside a record.
+// incomplete record when the input ends inside a record, holds no record at all, or holds
+// another number of records than its [Number of Frequencies] says.
 void FinishInput(RunState& state);
 
 }  // namespace tarnwick
