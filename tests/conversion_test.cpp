@@ -187,26 +187,37 @@ TEST(ConsumeInput, QuotesTheOffendingTextShortAndOnOneLine) {
                                 std::string(56, 'y') + "...\" is not a number");
 }
 
-TEST(ConsumeInput, HoldsLongLinesButStopsBeforeMemoryRunsOut) {
+TEST(ConsumeInput, NeverHoldsCommentsAndStopsAtALineOverOneMebibyte) {
   const std::string block(std::size_t{1} << 20, ' ');
   {
-    // 200 MB of spaces is a blank line; the record after it converts.
+    // A 200 MB comment streams past; the record after it converts.
     RunState state;
     state.inputName = "board.s4p";
+    ConsumeInput(state, "# Hz S RI ! unit");
     for (int i = 0; i < 200; ++i) ConsumeInput(state, block);
-    ConsumeInput(state, std::string("\n# Hz S RI\n") + kRecord);
+    ConsumeInput(state, std::string("\n") + kRecord);
     FinishInput(state);
     EXPECT_EQ(state.out, "1,-6.02059991327962\r\n");
+    EXPECT_LT(state.carry.capacity(), std::size_t{64} << 10);
   }
-  RunState state;
-  state.inputName = "board.s4p";
-  const auto failure = FailureOf([&] {
-    for (int i = 0; i < 300; ++i) ConsumeInput(state, block);
-  });
-  ASSERT_TRUE(failure);
-  EXPECT_EQ(FormatFailure(*failure),
-            "failure 19: read or write error: board.s4p line 1: a line longer than 256 MiB; "
-            "this is not a Touchstone file");
+  // Content of exactly 1 MiB is still read; one byte more, cut or whole, is not.
+  EXPECT_EQ(Convert(block + "\n# Hz S RI\n" + kRecord, 1000), "1,-6.02059991327962\r\n");
+  for (std::size_t cut : {std::size_t{1000}, std::size_t{4} << 20}) {
+    EXPECT_EQ(Convert("# Hz S RI\n" + block + "x\n" + kRecord, cut),
+              "failure 19: read or write error: board.s4p line 2: a line longer than 1 MiB; "
+              "this is not a Touchstone file");
+  }
+}
+
+TEST(ConsumeInput, TakesLinearTimeOverLoneCarriageReturns) {
+  // Lines ended by a lone CR with one LF far behind them: each line is read once.
+  std::string input = "# Hz S RI\r";
+  std::string expected;
+  while (input.size() < 600000) {
+    input += "1 0 0 0 0 0 0 0 0\r1 0 0 0 0 0 0 0\r0 0 0 0 0 0 0 0\r0 0 0 0 0 0 0 0 ! row 4\r";
+    expected += "1,-6.02059991327962\r\n";
+  }
+  EXPECT_EQ(Convert(input + "\n"), expected);
 }
 
 }  // namespace

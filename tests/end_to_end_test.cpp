@@ -3,10 +3,15 @@
 // TARNWICK_RUNNER (such as "wine") and TARNWICK_PROGRAM may name another build to run. The
 // Windows build's decibel values may differ from Linux in the last of their 15 digits, where
 // the two platforms' cos, sin, pow and log round differently; everything else must be the same.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -60,10 +65,12 @@ fs::path NewFolder() {
   return folder;
 }
 
-// Runs the program in `folder` with `arguments`; its standard output must stay empty.
-Outcome RunProgram(const fs::path& folder, const std::vector<std::string>& arguments) {
-  std::string command =
-      "cd " + ShellQuote(folder.string()) + " && " + kRunner + " " + ShellQuote(kProgram);
+// Runs the program in `folder` with `arguments`, and `environment` (assignments such as
+// "A=1") before it; its standard output must stay empty.
+Outcome RunProgram(const fs::path& folder, const std::vector<std::string>& arguments,
+                   const std::string& environment = "") {
+  std::string command = "cd " + ShellQuote(folder.string()) + " && " + environment + " " + kRunner +
+                        " " + ShellQuote(kProgram);
   for (const std::string& argument : arguments) command += " " + ShellQuote(argument);
   const fs::path out = folder.parent_path() / (folder.filename().string() + ".out");
   const fs::path err = folder.parent_path() / (folder.filename().string() + ".err");
@@ -354,18 +361,6 @@ TEST(Guards, AResultNamingTheInputItselfNeverEmptiesIt) {
   }
 }
 
-TEST(Guards, AFullDiskIsAFailureNotASuccess) {
-  if (!fs::exists("/dev/full")) GTEST_SKIP() << "needs /dev/full";
-  const fs::path folder = NewFolder();
-  WriteFile(folder / "board.s4p", kGoodFile);
-  fs::create_symlink("/dev/full", folder / "board.csv");
-  const Outcome outcome = RunProgram(folder, {"board.s4p"});
-  EXPECT_EQ(outcome.status, 19);
-  EXPECT_EQ(outcome.errors,
-            "tarnwick: failure 19: read or write error: board.csv: no space left on device\n");
-  EXPECT_EQ(ReadFile(folder / "board.s4p"), kGoodFile);
-}
-
 TEST(Guards, AReadThatFailsMidwayIsAFailure) {
   if (!kPosix) GTEST_SKIP() << "makes a POSIX link into /proc";
   if (!fs::exists("/proc/self/mem")) GTEST_SKIP() << "needs /proc/self/mem";
@@ -387,6 +382,154 @@ TEST(Guards, ABinaryFileEndsInOneClearFailure) {
   EXPECT_LE(outcome.status, 19);
   EXPECT_EQ(outcome.errors.rfind("tarnwick: failure 1", 0), 0u) << outcome.errors;
   EXPECT_EQ(outcome.errors.find('\n'), outcome.errors.size() - 1) << outcome.errors;
+}
+
+// The temporary results in `folder`, which no run may leave behind.
+std::vector<std::string> Leftovers(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (name.find(".tarnwick-") != std::string::npos) names.push_back(name);
+  }
+  return names;
+}
+
+// The environment that makes the file system fail as `fault` says, under a sanitized build too.
+std::string Fault(const std::string& fault) {
+  return "ASAN_OPTIONS=verify_asan_link_order=0 TARNWICK_FAULT=" + fault +
+         " LD_PRELOAD=" + TARNWICK_FAULT_SHIM;
+}
+
+constexpr const char* kEarlierResult = "\"f(hz)\",\"SDD21(db)\"\r\n1,2\r\n";
+
+TEST(Results, AFailedWriteLeavesTheEarlierResultAndNoTemporaryFile) {
+  if (!kPosix) GTEST_SKIP() << "preloads a library into a Linux program";
+  struct Case {
+    const char* fault;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"short-write", "no space left on device"},
+      {"full", "no space left on device"},
+      {"close", "input/output error"},
+  };
+  for (const Case& c : cases) {
+    const fs::path folder = NewFolder();
+    WriteFile(folder / "board.s4p", kGoodFile);
+    WriteFile(folder / "board.csv", kEarlierResult);
+    const Outcome outcome = RunProgram(folder, {"board.s4p"}, Fault(c.fault));
+    EXPECT_EQ(outcome.status, 19) << c.fault;
+    EXPECT_EQ(outcome.errors,
+              std::string("tarnwick: failure 19: read or write error: board.csv: ") + c.reason +
+                  "; no result was written\n")
+        << c.fault;
+    EXPECT_EQ(ReadFile(folder / "board.csv"), kEarlierResult) << c.fault;
+    EXPECT_EQ(Leftovers(folder), std::vector<std::string>()) << c.fault;
+  }
+}
+
+TEST(Results, AnInputThatChangesWhileItIsReadGivesNoResult) {
+  if (!kPosix) GTEST_SKIP() << "preloads a library into a Linux program";
+  const fs::path folder = NewFolder();
+  WriteFile(folder / "board.s4p", kGoodFile);
+  WriteFile(folder / "board.csv", kEarlierResult);
+  const Outcome outcome = RunProgram(folder, {"board.s4p"}, Fault("truncate-input"));
+  EXPECT_EQ(outcome.status, 19);
+  EXPECT_EQ(outcome.errors,
+            "tarnwick: failure 19: read or write error: board.s4p: the input changed while it was "
+            "read; no result was written\n");
+  EXPECT_EQ(ReadFile(folder / "board.csv"), kEarlierResult);
+  EXPECT_EQ(Leftovers(folder), std::vector<std::string>());
+}
+
+TEST(Results, ASymbolicLinkNamedAsTheResultIsReplacedNotItsTarget) {
+  const fs::path folder = NewFolder();
+  WriteFile(folder / "board.s4p", kGoodFile);
+  WriteFile(folder / "other.txt", "precious");
+  fs::create_symlink("other.txt", folder / "board.csv");
+  const Outcome outcome = RunProgram(folder, {"board.s4p"});
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(ReadFile(folder / "other.txt"), "precious");
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(folder / "board.csv")));
+  ExpectSameTable(ReadFile(folder / "board.csv"), std::string(kHeader) + kGoodRow, "link");
+}
+
+// `records` RI records, each with its own S21, so that two such tables differ throughout.
+std::string ManyRecords(int records, double s21) {
+  std::string text = "# GHz S RI\n";
+  for (int i = 1; i <= records; ++i) {
+    text += std::to_string(i) + " 0 0 0 0 0 0 0 0\n" + std::to_string(s21) +
+            " 0.5 0 0 0 0 0 0\n0 0 0 0 0 0 0 0\n0 0 0 0 0.25 0 0 0\n";
+  }
+  return text;
+}
+
+TEST(Results, TwoRunsOnOneResultNameLeaveOneWholeTable) {
+  const fs::path folder = NewFolder();
+  WriteFile(folder / "x", ManyRecords(40000, 0.5));
+  WriteFile(folder / "x.s4p", ManyRecords(40000, 0.75));
+  // The whole tables, each converted alone first.
+  fs::copy_file(folder / "x", folder / "a.s4p");
+  fs::copy_file(folder / "x.s4p", folder / "b.s4p");
+  ASSERT_EQ(RunProgram(folder, {"a.s4p"}).status, 0);
+  ASSERT_EQ(RunProgram(folder, {"b.s4p"}).status, 0);
+  const std::string one = ReadFile(folder / "a.csv");
+  const std::string other = ReadFile(folder / "b.csv");
+  ASSERT_NE(one, other);
+  const std::string program = kRunner + " " + ShellQuote(kProgram);
+  const std::string command = "cd " + ShellQuote(folder.string()) + " && (" + program + " x & " +
+                              program + " x.s4p & wait) 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  const std::string result = ReadFile(folder / "x.csv");
+  EXPECT_TRUE(result == one || result == other) << result.substr(0, 200);
+  EXPECT_EQ(Leftovers(folder), std::vector<std::string>());
+}
+
+TEST(Results, AStopSignalRemovesTheTemporaryFile) {
+  if (!kPosix) GTEST_SKIP() << "sends POSIX signals";
+  std::signal(SIGPIPE, SIG_IGN);
+  for (const auto& [signal, name] :
+       {std::pair{SIGINT, "SIGINT"}, std::pair{SIGTERM, "SIGTERM"}, std::pair{SIGHUP, "SIGHUP"}}) {
+    const fs::path folder = NewFolder();
+    // A pipe for the input keeps the run waiting for more, mid-table, for as long as needed.
+    ASSERT_EQ(mkfifo((folder / "board.s4p").c_str(), 0600), 0);
+    WriteFile(folder / "board.csv", kEarlierResult);
+    const fs::path errors = folder.parent_path() / (folder.filename().string() + ".err");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      // Whatever the test runner ignores, the program must meet the signal as a user sends it.
+      for (const int stop : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) std::signal(stop, SIG_DFL);
+      if (chdir(folder.c_str()) != 0 || !std::freopen(errors.c_str(), "w", stderr)) _exit(127);
+      execl(kProgram.c_str(), kProgram.c_str(), "board.s4p", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    const int pipe = open((folder / "board.s4p").c_str(), O_WRONLY);
+    ASSERT_GE(pipe, 0);
+    const std::string some = ManyRecords(100, 0.5);
+    ASSERT_EQ(write(pipe, some.data(), some.size()), static_cast<ssize_t>(some.size()));
+    for (int wait = 0; wait < 1000 && Leftovers(folder).empty(); ++wait) usleep(10000);
+    EXPECT_EQ(Leftovers(folder).size(), 1u) << name;
+    kill(child, signal);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    close(pipe);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << name << " " << status;
+    EXPECT_EQ(ReadFile(errors),
+              std::string("tarnwick: stopped by ") + name + "; no result was written\n");
+    EXPECT_EQ(ReadFile(folder / "board.csv"), kEarlierResult) << name;
+    EXPECT_EQ(Leftovers(folder), std::vector<std::string>()) << name;
+  }
+}
+
+TEST(Names, ControlCharactersInANameAreShownEscaped) {
+  if (!kPosix) GTEST_SKIP() << "Windows names hold no control characters";
+  const fs::path folder = NewFolder();
+  const Outcome outcome = RunProgram(folder, {"bad\nname\x1b[31m.s4p"});
+  EXPECT_EQ(outcome.status, 10);
+  EXPECT_EQ(outcome.errors,
+            "tarnwick: failure 10: cannot open input: bad\\x0aname\\x1b[31m.s4p: no such file or "
+            "directory\n");
 }
 
 }  // namespace

@@ -1,6 +1,11 @@
 #include "failure/failure.h"
 
 namespace tarnwick {
+namespace {
+
+constexpr char kHex[] = "0123456789abcdef";
+
+}  // namespace
 
 std::string_view FailureDescription(FailureCode code) {
   switch (code) {
@@ -36,9 +41,19 @@ std::string FormatFailure(const RunFailure& failure) {
   text += ": ";
   text += FailureDescription(failure.code);
   for (const std::string* part : {&failure.where, &failure.detail}) {
-    if (!part->empty()) {
-      text += ": ";
-      text += *part;
+    if (part->empty()) continue;
+    text += ": ";
+    // A name may hold control characters (a newline, an escape sequence): shown as they are,
+    // they would break the one line of the report or drive the terminal.
+    for (const char c : *part) {
+      const auto byte = static_cast<unsigned char>(c);
+      if (byte < 0x20 || byte == 0x7f) {
+        text += "\\x";
+        text += kHex[byte >> 4];
+        text += kHex[byte & 0xf];
+      } else {
+        text += c;
+      }
     }
   }
   return text;
@@ -47,7 +62,6 @@ std::string FormatFailure(const RunFailure& failure) {
 std::string QuoteText(std::string_view text) {
   // A binary file or a runaway line must still give a short, single-line message.
   constexpr std::size_t kMaxShown = 60;
-  static constexpr char kHex[] = "0123456789abcdef";
   std::string quoted = "\"";
   for (std::size_t i = 0; i < text.size() && i < kMaxShown; ++i) {
     const auto byte = static_cast<unsigned char>(text[i]);

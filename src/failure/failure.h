@@ -32,7 +32,8 @@ struct RunFailure {
 // The fixed description of a failure number, such as "type mismatch".
 std::string_view FailureDescription(FailureCode code);
 
-// The one-line report, "failure N: DESCRIPTION: WHERE: DETAIL", leaving out empty parts.
+// The one-line report, "failure N: DESCRIPTION: WHERE: DETAIL", leaving out empty parts, with
+// control characters shown as \xNN. Never fails.
 std::string FormatFailure(const RunFailure& failure);
 
 // `text` fit for a one-line message: quoted, bytes outside printable ASCII as \xNN, cut at 60.

@@ -30,21 +30,49 @@ std::size_t FileNameStart(std::string_view path);
 // missing, a folder, or not readable.
 FileHandle OpenInput(const std::string& path);
 
-// Creates or empties the result file. Throws RunFailure cannot create result when it cannot,
-// or when `path` names the same file as `input` (checked before anything is emptied).
-FileHandle CreateResult(const std::string& path, FileHandle input);
+// The result file while it is written: a temporary file beside the result, put in its place
+// only when the table is whole.
+struct ResultFile {
+  FileHandle file;
+  std::string temporaryPath;
+  std::string path;
+};
+
+// Creates the temporary file for the result `path` in the same folder, and arranges for it to
+// be removed if the process is stopped by a signal. Throws RunFailure cannot create result when
+// `path` is a folder, names the same file as `input`, is held open by another program, or its
+// folder cannot take a new file; nothing is created or changed then.
+ResultFile CreateResult(const std::string& path, FileHandle input);
+
+// Closes the temporary file and renames it over the result, replacing a file or a symbolic
+// link of that name, never a link's target. Throws RunFailure read or write error when
+// any of that fails, having removed the temporary file; an earlier result is then unchanged.
+void CommitResult(ResultFile& result);
+
+// Closes and removes the temporary file, leaving any earlier result as it was. Never fails.
+void DiscardResult(ResultFile& result);
+
+// What identifies an input's content without reading it: for a regular file its size and time
+// of last change. Never fails; `regular` is false when there is nothing to compare.
+struct FileStamp {
+  bool regular = false;
+  std::uint64_t size = 0;
+  std::int64_t changed = 0;
+  friend bool operator==(const FileStamp&, const FileStamp&) = default;
+};
+
+// The stamp of an open file, or a stamp with `regular` false when it is no regular file or
+// cannot be examined. Never fails.
+FileStamp StampOf(FileHandle file);
 
 // Reads up to `size` bytes; returns 0 at the end of the input. Throws RunFailure read or write
 // error when the read fails.
 std::size_t ReadInput(FileHandle file, char* buffer, std::size_t size, const std::string& name);
 
-// Writes all of `bytes`. Throws RunFailure read or write error when any of them cannot be
-// written (a full disk, among others).
+// Writes all of `bytes`, resuming after a short write and writing no byte twice. Throws
+// RunFailure read or write error naming `name` when any of them cannot be written (a full
+// disk, among others).
 void WriteResult(FileHandle file, std::string_view bytes, const std::string& name);
-
-// Closes the result file. Throws RunFailure read or write error when the close reports that
-// written data was lost.
-void CloseResult(FileHandle file, const std::string& name);
 
 // Closes a file whose data no longer matter (the input, or the result after a failure).
 // Never fails.

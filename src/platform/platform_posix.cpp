@@ -1,8 +1,12 @@
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -67,31 +71,157 @@ FileHandle OpenInput(const std::string& path) {
   return FileHandle{fd};
 }
 
-FileHandle CreateResult(const std::string& path, FileHandle input) {
-  // Opened without O_TRUNC: the file is emptied only once it is known not to be the input.
-  int fd;
-  do {
-    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) Fail(FailureCode::kCannotCreateResult, path, Reason(errno));
-  struct stat result;
-  struct stat source;
-  if (::fstat(fd, &result) != 0 || ::fstat(Descriptor(input), &source) != 0) {
+namespace {
+
+// A signal handler can reach nothing but static storage, so the name of the temporary file
+// that it must remove, and the end of its one-line message, are kept here while a result is
+// being written: the one state of the program outside its run.
+struct SignalCleanup {
+  char temporaryPath[PATH_MAX + 1];
+  volatile std::sig_atomic_t armed;
+};
+SignalCleanup signalCleanup;
+
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+void WriteToStandardError(const char* text) {
+  std::size_t size = std::strlen(text);
+  while (size > 0) {
+    const ssize_t put = ::write(STDERR_FILENO, text, size);
+    if (put <= 0) return;
+    text += put;
+    size -= static_cast<std::size_t>(put);
+  }
+}
+
+extern "C" void StopOnSignal(int signal) {
+  // Only async-signal-safe calls: unlink, write, raise.
+  if (signalCleanup.armed != 0) {
+    ::unlink(signalCleanup.temporaryPath);
+    WriteToStandardError(signal == SIGINT    ? "tarnwick: stopped by SIGINT"
+                         : signal == SIGTERM ? "tarnwick: stopped by SIGTERM"
+                                             : "tarnwick: stopped by SIGHUP");
+    WriteToStandardError("; no result was written\n");
+  }
+  // The handler was reset on entry: raised again, the signal ends the process as it would
+  // have, so that the caller sees which signal it was.
+  ::raise(signal);
+}
+
+// From here until Disarm, a stop signal removes `temporaryPath`. Signals ignored when the
+// program started (as under nohup) stay ignored. False when the name is too long to keep.
+bool ArmSignalCleanup(const std::string& temporaryPath) {
+  if (temporaryPath.size() > PATH_MAX) return false;
+  std::memcpy(signalCleanup.temporaryPath, temporaryPath.c_str(), temporaryPath.size() + 1);
+  signalCleanup.armed = 1;
+  for (const int signal : kStopSignals) {
+    struct sigaction previous;
+    if (::sigaction(signal, nullptr, &previous) != 0 || previous.sa_handler == SIG_IGN) continue;
+    struct sigaction action = {};
+    action.sa_handler = StopOnSignal;
+    action.sa_flags = static_cast<int>(SA_RESETHAND);
+    sigemptyset(&action.sa_mask);
+    ::sigaction(signal, &action, nullptr);
+  }
+  return true;
+}
+
+void DisarmSignalCleanup() { signalCleanup.armed = 0; }
+
+// Six letters or digits that no other run is likely to choose at the same moment.
+std::string RandomSuffix(unsigned attempt) {
+  static constexpr char kLetters[] =
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  struct timespec now = {};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  std::uint64_t bits = static_cast<std::uint64_t>(now.tv_nsec) ^
+                       (static_cast<std::uint64_t>(now.tv_sec) << 30) ^
+                       (static_cast<std::uint64_t>(::getpid()) << 40) ^ attempt;
+  std::string suffix;
+  for (int i = 0; i < 6; ++i) {
+    bits = bits * 6364136223846793005ULL + 1442695040888963407ULL;
+    suffix += kLetters[(bits >> 33) % (sizeof kLetters - 1)];
+  }
+  return suffix;
+}
+
+void RemoveQuietly(const std::string& path) {
+  if (!path.empty()) ::unlink(path.c_str());
+}
+
+}  // namespace
+
+ResultFile CreateResult(const std::string& path, FileHandle input) {
+  struct stat existing;
+  if (::stat(path.c_str(), &existing) == 0) {
+    if (S_ISDIR(existing.st_mode)) Fail(FailureCode::kCannotCreateResult, path, "is a directory");
+    struct stat source;
+    if (::fstat(Descriptor(input), &source) == 0 && existing.st_dev == source.st_dev &&
+        existing.st_ino == source.st_ino) {
+      Fail(FailureCode::kCannotCreateResult, path, "it is the input file itself");
+    }
+  }
+  const std::size_t nameStart = FileNameStart(path);
+  const std::string prefix =
+      path.substr(0, nameStart) + "." + path.substr(nameStart) + ".tarnwick-";
+  for (unsigned attempt = 0;; ++attempt) {
+    ResultFile result{{}, prefix + RandomSuffix(attempt), path};
+    if (!ArmSignalCleanup(result.temporaryPath)) {
+      Fail(FailureCode::kCannotCreateResult, path, Reason(ENAMETOOLONG));
+    }
+    int fd;
+    do {
+      fd = ::open(result.temporaryPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY,
+                  0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd >= 0) {
+      result.file = FileHandle{fd};
+      return result;
+    }
     const int error = errno;
-    ::close(fd);
-    Fail(FailureCode::kCannotCreateResult, path, Reason(error));
+    DisarmSignalCleanup();
+    if (error != EEXIST || attempt == 100) {
+      Fail(FailureCode::kCannotCreateResult, path, Reason(error));
+    }
   }
-  if (result.st_dev == source.st_dev && result.st_ino == source.st_ino) {
-    ::close(fd);
-    Fail(FailureCode::kCannotCreateResult, path, "it is the input file itself");
+}
+
+namespace {
+
+[[noreturn]] void FailWithoutResult(ResultFile& result, int error) {
+  DiscardResult(result);
+  Fail(FailureCode::kReadOrWriteError, result.path, Reason(error) + "; no result was written");
+}
+
+}  // namespace
+
+void CommitResult(ResultFile& result) {
+  // No fsync: it cost more than a twentieth of the conversion's time. A close that fails may
+  // still mean written data never reached the disk (NFS, quotas); that shows before the rename.
+  const int fd = Descriptor(result.file);
+  result.file = {};
+  // EINTR is not retried because the descriptor is released either way.
+  if (::close(fd) != 0 && errno != EINTR) FailWithoutResult(result, errno);
+  if (::rename(result.temporaryPath.c_str(), result.path.c_str()) != 0) {
+    FailWithoutResult(result, errno);
   }
-  // Devices and pipes (a terminal, /dev/full) cannot be truncated and need not be.
-  if (S_ISREG(result.st_mode) && ::ftruncate(fd, 0) != 0) {
-    const int error = errno;
-    ::close(fd);
-    Fail(FailureCode::kCannotCreateResult, path, Reason(error));
-  }
-  return FileHandle{fd};
+  result.temporaryPath.clear();
+  DisarmSignalCleanup();
+}
+
+void DiscardResult(ResultFile& result) {
+  CloseQuietly(result.file);
+  result.file = {};
+  RemoveQuietly(result.temporaryPath);
+  result.temporaryPath.clear();
+  DisarmSignalCleanup();
+}
+
+FileStamp StampOf(FileHandle file) {
+  struct stat info;
+  if (::fstat(Descriptor(file), &info) != 0 || !S_ISREG(info.st_mode)) return {};
+  return {true, static_cast<std::uint64_t>(info.st_size),
+          static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
 }
 
 std::size_t ReadInput(FileHandle file, char* buffer, std::size_t size, const std::string& name) {
@@ -107,17 +237,10 @@ void WriteResult(FileHandle file, std::string_view bytes, const std::string& nam
     const ssize_t put = ::write(Descriptor(file), bytes.data(), bytes.size());
     if (put < 0) {
       if (errno == EINTR) continue;
-      Fail(FailureCode::kReadOrWriteError, name, Reason(errno));
+      Fail(FailureCode::kReadOrWriteError, name, Reason(errno) + "; no result was written");
     }
+    // A short write took what the disk had room for; the rest follows in the next call.
     bytes.remove_prefix(static_cast<std::size_t>(put));
-  }
-}
-
-void CloseResult(FileHandle file, const std::string& name) {
-  // A close that fails may mean written data never reached the disk (NFS, quotas); EINTR is
-  // not retried because the descriptor is released either way.
-  if (::close(Descriptor(file)) != 0 && errno != EINTR) {
-    Fail(FailureCode::kReadOrWriteError, name, Reason(errno));
   }
 }
 

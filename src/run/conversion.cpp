@@ -1,5 +1,6 @@
 #include "run/conversion.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -11,14 +12,16 @@
 namespace tarnwick {
 namespace {
 
-// Lines are held whole; past this a line is surely not Touchstone, and a 32-bit process
-// would run out of address space long before the input ends.
-constexpr std::size_t kMaxLineBytes = std::size_t{256} << 20;
+// A line's content, the text before any comment, is held whole; past this it is surely not
+// Touchstone, and holding it would make the memory grow with the input.
+constexpr std::size_t kMaxLineBytes = std::size_t{1} << 20;
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 // Enough of a foreign line to quote it, which shows at most 60 bytes.
 constexpr std::size_t kForeignTextBytes = 64;
+// How much of the first line tells whether the input is UTF-16 text.
+constexpr std::size_t kFirstLineBytes = 256;
 
 std::string Where(const RunState& state, std::uint64_t line) {
   return state.inputName + " line " + std::to_string(line);
@@ -53,11 +56,17 @@ void AtCurrentLine(RunState& state, Handle handle) {
   }
 }
 
+[[noreturn]] void FailLongLine(const RunState& state, std::uint64_t line) {
+  throw RunFailure{FailureCode::kReadOrWriteError,
+                   "a line longer than 1 MiB; this is not a Touchstone file", Where(state, line)};
+}
+
 void HandleLine(RunState& state, std::string_view line) {
   ++state.lineNumber;
+  if (std::min(line.find('!'), line.size()) > kMaxLineBytes) FailLongLine(state, state.lineNumber);
   AtCurrentLine(state, [&] {
     if (state.lineNumber == 1) {
-      CheckFirstLine(line);
+      CheckFirstLine(state.firstLine);
       if (line.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
         line.remove_prefix(kByteOrderMark.size());
       }
@@ -76,7 +85,7 @@ void HandleLine(RunState& state, std::string_view line) {
       case LineKind::kForeignLine:
         if (state.foreignLine == 0) {
           state.foreignLine = state.lineNumber;
-          state.foreignText.assign(line.substr(0, kForeignTextBytes));
+          state.foreignText.assign(line.substr(0, std::min(line.find('!'), kForeignTextBytes)));
         }
         break;
       case LineKind::kSkippedLine:
@@ -88,6 +97,7 @@ void HandleLine(RunState& state, std::string_view line) {
 // Takes the line from `p` to the LF at `lf` when it is a plain data line. False when it is
 // not, having changed nothing that handling the line the general way does not set again.
 bool HandlePlainLine(RunState& state, const char* p, const char* lf) {
+  if (static_cast<std::size_t>(lf - p) > kMaxLineBytes) return false;
   const char* const lineEnd = lf != p && lf[-1] == '\r' ? lf - 1 : lf;
   const bool firstOfRecord = state.reader.lineInRecord == 1;
   const PlainLine plain = FeedPlainDataLine(state.reader, p, lineEnd);
@@ -122,19 +132,35 @@ const char* SkipLineEnd(RunState& state, const char* at, const char* end) {
   return at[1] == '\n' ? at + 2 : at + 1;
 }
 
+// Keeps the start of a line that the block cuts, for the next block to complete. Text after a
+// "!" is a comment and is never held.
 void Carry(RunState& state, const char* p, const char* end) {
-  const auto size = static_cast<std::size_t>(end - p);
-  if (state.carry.size() + size > kMaxLineBytes) {
-    throw RunFailure{FailureCode::kReadOrWriteError,
-                     "a line longer than 256 MiB; this is not a Touchstone file",
-                     Where(state, state.lineNumber + 1)};
+  if (state.carryInComment) return;
+  const auto* const comment =
+      static_cast<const char*>(std::memchr(p, '!', static_cast<std::size_t>(end - p)));
+  const char* const contentEnd = comment != nullptr ? comment : end;
+  if (state.carry.size() + static_cast<std::size_t>(contentEnd - p) > kMaxLineBytes) {
+    FailLongLine(state, state.lineNumber + 1);
   }
-  state.carry.append(p, size);
+  state.carry.append(p, comment != nullptr ? comment + 1 : end);
+  state.carryInComment = comment != nullptr;
+}
+
+// Handles the carried line, now complete.
+void HandleCarry(RunState& state) {
+  HandleLine(state, state.carry);
+  state.carry.clear();
+  state.carryInComment = false;
 }
 
 }  // namespace
 
 void ConsumeInput(RunState& state, std::string_view bytes) {
+  if (state.lineNumber == 0 && state.firstLine.size() < kFirstLineBytes) {
+    // Kept apart from the line itself, whose comment is not held when a block cuts it.
+    const std::string_view head = bytes.substr(0, kFirstLineBytes - state.firstLine.size());
+    state.firstLine.append(head.substr(0, head.find_first_of("\r\n")));
+  }
   const char* p = bytes.data();
   const char* const end = p + bytes.size();
   if (p == end) return;
@@ -152,8 +178,7 @@ void ConsumeInput(RunState& state, std::string_view bytes) {
       return;
     }
     Carry(state, p, lineEnd);
-    HandleLine(state, state.carry);
-    state.carry.clear();
+    HandleCarry(state);
     p = SkipLineEnd(state, lineEnd, end);
   }
   while (p != end) {
@@ -175,10 +200,7 @@ void ConsumeInput(RunState& state, std::string_view bytes) {
 }
 
 void FinishInput(RunState& state) {
-  if (!state.carry.empty()) {
-    HandleLine(state, state.carry);
-    state.carry.clear();
-  }
+  if (!state.carry.empty()) HandleCarry(state);
   const ReaderState& reader = state.reader;
   if (reader.lineInRecord != 1) {
     const int linesHeld = reader.lineInRecord - 1;

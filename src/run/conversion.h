@@ -15,9 +15,11 @@ struct RunState {
   ReaderState reader;
   std::string out;                   // result text not yet written to the file
   std::string carry;                 // start of a line cut by the end of the last block
+  bool carryInComment = false;       // the carried line has reached its "!": the rest is dropped
   std::uint64_t lineNumber = 0;      // physical lines completed so far
   std::uint64_t recordLine = 0;      // line on which the record being assembled began
   bool afterCarriageReturn = false;  // the last block ended in CR; a leading LF belongs to it
+  std::string firstLine;             // the first bytes of line 1, to tell UTF-16 text
   std::uint64_t foreignLine = 0;     // the first line that is not Touchstone text, or 0
   std::string foreignText;           // the start of that line, for the message
 };

@@ -25,18 +25,44 @@ std::unique_ptr<char[], AlignedDelete> NewBlock() {
       static_cast<char*>(::operator new[](kBlockBytes, kBlockAlignment)));
 }
 
-// Ends a run at a failure: the rows before it still reach the file, both files are closed,
-// and the failure is what the user is told, whether or not the rows could be written.
-int Abandon(const RunFailure& failure, RunState& state, FileHandle input, FileHandle result,
-            const std::string& resultName) {
-  if (result.native != -1) {
-    try {
-      WriteResult(result, state.out, resultName);
-    } catch (const RunFailure&) {
-    }
-    CloseQuietly(result);
+// Writes the rows held so far to the temporary result. A table that cannot be written whole is
+// no result: at a failure the temporary file is removed at once.
+void WriteRows(RunState& state, ResultFile& result) {
+  try {
+    WriteResult(result.file, state.out, result.path);
+  } catch (const RunFailure&) {
+    DiscardResult(result);
+    throw;
   }
-  CloseQuietly(input);
+  state.out.clear();
+}
+
+[[noreturn]] void FailInputChanged(const std::string& inputName) {
+  throw RunFailure{FailureCode::kReadOrWriteError,
+                   "the input changed while it was read; no result was written", inputName};
+}
+
+// Converts the open input into the result, which is committed at the end.
+void Convert(RunState& state, FileHandle input, ResultFile& result, const FileStamp& opened) {
+  WriteHeader(state.out);
+  const auto block = NewBlock();
+  std::uint64_t bytesRead = 0;
+  while (const std::size_t got = ReadInput(input, block.get(), kBlockBytes, state.inputName)) {
+    bytesRead += got;
+    ConsumeInput(state, std::string_view(block.get(), got));
+    if (state.out.size() >= kFlushBytes) WriteRows(state, result);
+  }
+  // A table that matches no state of the input is no result.
+  if (opened.regular && (StampOf(input) != opened || bytesRead != opened.size)) {
+    DiscardResult(result);
+    FailInputChanged(state.inputName);
+  }
+  FinishInput(state);
+  WriteRows(state, result);
+  CommitResult(result);
+}
+
+int Report(const RunFailure& failure) {
   ShowMessage("tarnwick: " + FormatFailure(failure));
   return static_cast<int>(failure.code);
 }
@@ -60,36 +86,51 @@ int Main(std::string_view rawArgumentText) {
     ShowMessage(std::string(kUsage));
     return kUsageStatus;
   }
-  const std::string resultName = DeriveResultName(state.inputName);
+  // Each file is acquired in a step of its own, so that every failure knows exactly what is open.
   FileHandle input;
-  FileHandle result;
   try {
     input = OpenInput(state.inputName);
-    result = CreateResult(resultName, input);
-    WriteHeader(state.out);
-    const auto block = NewBlock();
-    while (const std::size_t got = ReadInput(input, block.get(), kBlockBytes, state.inputName)) {
-      ConsumeInput(state, std::string_view(block.get(), got));
-      if (state.out.size() >= kFlushBytes) {
-        WriteResult(result, state.out, resultName);
-        state.out.clear();
-      }
-    }
-    FinishInput(state);
-    WriteResult(result, state.out, resultName);
-    CloseQuietly(input);
-    input = {};
-    const FileHandle finished = result;
-    result = {};
-    CloseResult(finished, resultName);
-    return 0;
   } catch (const RunFailure& failure) {
-    return Abandon(failure, state, input, result, resultName);
-  } catch (const std::bad_alloc&) {
-    // Only a line of hundreds of megabytes in a 32-bit process gets here.
-    return Abandon(RunFailure{FailureCode::kReadOrWriteError, "out of memory", state.inputName},
-                   state, input, result, resultName);
+    return Report(failure);
   }
+  const FileStamp opened = StampOf(input);
+  ResultFile result;
+  try {
+    result = CreateResult(DeriveResultName(state.inputName), input);
+  } catch (const RunFailure& failure) {
+    CloseQuietly(input);
+    return Report(failure);
+  }
+  try {
+    try {
+      Convert(state, input, result, opened);
+    } catch (const RunFailure& failure) {
+      if (result.file.native == -1) throw;  // the result could not be written: nothing is kept
+      // A failure in the input keeps the rows before it as the result, unless the input
+      // changed meanwhile and the failure may be the change's.
+      if (opened.regular && StampOf(input) != opened) {
+        DiscardResult(result);
+        FailInputChanged(state.inputName);
+      }
+      try {
+        WriteRows(state, result);
+        CommitResult(result);
+      } catch (const RunFailure&) {
+        // The input's failure is what the user is told.
+      }
+      throw;
+    }
+  } catch (const RunFailure& failure) {
+    CloseQuietly(input);
+    return Report(failure);
+  } catch (const std::bad_alloc&) {
+    DiscardResult(result);
+    CloseQuietly(input);
+    return Report(RunFailure{FailureCode::kReadOrWriteError, "out of memory; no result was written",
+                             state.inputName});
+  }
+  CloseQuietly(input);
+  return 0;
 }
 
 }  // namespace tarnwick

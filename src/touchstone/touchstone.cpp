@@ -178,8 +178,8 @@ void ApplyOptionLine(ReaderState& state, std::string_view line) {
   const std::string_view kind = NextField(rest);
   const std::string_view format = NextField(rest);
   if (format.empty()) {
-    Fail(FailureCode::kIndexOutOfRange,
-         "option line " + QuoteText(line) + " needs a unit, a parameter kind and a format");
+    Fail(FailureCode::kIndexOutOfRange, "option line " + QuoteText(line.substr(0, line.find('!'))) +
+                                            " needs a unit, a parameter kind and a format");
   }
   RequireSParameters(kind);
   // An unknown unit counts as hertz.

@@ -65,8 +65,8 @@ LineKind ClassifyLine(std::string_view line);
 // Never fails.
 LineKind ClassifyLineInState(const ReaderState& state, std::string_view line);
 
-// Throws RunFailure unsupported file when the first line shows UTF-16 text: a UTF-16 byte-order
-// mark, or NUL bytes between ASCII letters. Otherwise does nothing.
+// Throws RunFailure unsupported file when the start of the first line shows UTF-16 text: a
+// UTF-16 byte-order mark, or NUL bytes between ASCII letters. Otherwise does nothing.
 void CheckFirstLine(std::string_view line);
 
 // Takes unit, parameter kind and format from an option line. A line of known words only
