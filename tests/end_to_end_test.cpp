@@ -485,6 +485,27 @@ TEST(Results, TwoRunsOnOneResultNameLeaveOneWholeTable) {
   EXPECT_EQ(Leftovers(folder), std::vector<std::string>());
 }
 
+TEST(Results, AResultHeldOpenByAnotherProgramIsFoundBeforeAnyWork) {
+  const char* holder = std::getenv("TARNWICK_HOLD_OPEN");
+  if (holder == nullptr || kPosix) GTEST_SKIP() << "needs Wine and its program that holds a file";
+  const fs::path folder = NewFolder();
+  WriteFile(folder / "board.s4p", kGoodFile);
+  WriteFile(folder / "board.csv", kEarlierResult);
+  const std::string hold = "cd " + ShellQuote(folder.string()) + " && " + kRunner + " " +
+                           ShellQuote(holder) + " board.csv held >/dev/null 2>&1 </dev/null &";
+  ASSERT_EQ(std::system(hold.c_str()), 0);
+  for (int wait = 0; wait < 3000 && !fs::exists(folder / "held"); ++wait) usleep(10000);
+  ASSERT_TRUE(fs::exists(folder / "held"));
+  const Outcome outcome = RunProgram(folder, {"board.s4p"});
+  fs::remove(folder / "held");
+  EXPECT_EQ(outcome.status, 11);
+  EXPECT_EQ(outcome.errors,
+            "tarnwick: failure 11: cannot create result: board.csv: the file is in use by another "
+            "program\n");
+  EXPECT_EQ(ReadFile(folder / "board.csv"), kEarlierResult);
+  EXPECT_EQ(Leftovers(folder), std::vector<std::string>());
+}
+
 TEST(Results, AStopSignalRemovesTheTemporaryFile) {
   if (!kPosix) GTEST_SKIP() << "sends POSIX signals";
   std::signal(SIGPIPE, SIG_IGN);

@@ -39,7 +39,8 @@ echo "== unit tests under Wine"
 ctest --test-dir build-win32 --output-on-failure --timeout 300
 
 echo "== end-to-end tests of $exe under Wine"
-TARNWICK_RUNNER="timeout 60 wine" TARNWICK_PROGRAM="$PWD/$exe" build/tests/end_to_end_test
+TARNWICK_RUNNER="timeout 60 wine" TARNWICK_PROGRAM="$PWD/$exe" \
+  TARNWICK_HOLD_OPEN="$PWD/build-win32/tests/hold_open.exe" build/tests/end_to_end_test
 
 echo "== the Windows zip"
 (cd build-win32 && cpack -G ZIP >/dev/null && ls Tarnwick-*-win32.zip)

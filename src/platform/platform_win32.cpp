@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include <charconv>
+#include <cstdint>
 #include <string>
 
 #include "failure/failure.h"
@@ -107,32 +108,107 @@ FileHandle OpenInput(const std::string& path) {
   return Wrap(file);
 }
 
-FileHandle CreateResult(const std::string& path, FileHandle input) {
+namespace {
+
+bool SameFile(HANDLE one, HANDLE other) {
+  BY_HANDLE_FILE_INFORMATION a;
+  BY_HANDLE_FILE_INFORMATION b;
+  return GetFileInformationByHandle(one, &a) && GetFileInformationByHandle(other, &b) &&
+         a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
+         a.nFileIndexLow == b.nFileIndexLow;
+}
+
+// Six letters or digits that no other run is likely to choose at the same moment.
+std::wstring RandomSuffix(unsigned attempt) {
+  static constexpr wchar_t kLetters[] =
+      L"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  LARGE_INTEGER now = {};
+  QueryPerformanceCounter(&now);
+  std::uint64_t bits = static_cast<std::uint64_t>(now.QuadPart) ^
+                       (static_cast<std::uint64_t>(GetCurrentProcessId()) << 40) ^ attempt;
+  std::wstring suffix;
+  for (int i = 0; i < 6; ++i) {
+    bits = bits * 6364136223846793005ULL + 1442695040888963407ULL;
+    suffix += kLetters[(bits >> 33) % (sizeof kLetters / sizeof kLetters[0] - 1)];
+  }
+  return suffix;
+}
+
+}  // namespace
+
+ResultFile CreateResult(const std::string& path, FileHandle input) {
   const std::wstring wide = Wide(path);
   if (IsFolder(wide)) Fail(FailureCode::kCannotCreateResult, path, "is a directory");
-  // OPEN_ALWAYS rather than CREATE_ALWAYS: nothing is emptied before the file is known not to
-  // be the input under another name.
-  const HANDLE file = CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                  OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
-    Fail(FailureCode::kCannotCreateResult, path, Reason(GetLastError()));
-  }
-  BY_HANDLE_FILE_INFORMATION result;
-  BY_HANDLE_FILE_INFORMATION source;
-  if (GetFileInformationByHandle(file, &result) &&
-      GetFileInformationByHandle(Native(input), &source) &&
-      result.dwVolumeSerialNumber == source.dwVolumeSerialNumber &&
-      result.nFileIndexHigh == source.nFileIndexHigh &&
-      result.nFileIndexLow == source.nFileIndexLow) {
-    CloseHandle(file);
-    Fail(FailureCode::kCannotCreateResult, path, "it is the input file itself");
-  }
-  if (GetFileType(file) == FILE_TYPE_DISK && !SetEndOfFile(file)) {
+  // An earlier result that another program holds open without letting it be replaced (a
+  // spreadsheet showing it) would stop the rename at the very end: that is found now.
+  const HANDLE existing =
+      CreateFileW(wide.c_str(), DELETE | FILE_READ_ATTRIBUTES,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (existing == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
-    CloseHandle(file);
-    Fail(FailureCode::kCannotCreateResult, path, Reason(error));
+    if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) {
+      Fail(FailureCode::kCannotCreateResult, path, Reason(error));
+    }
+  } else {
+    const bool isInput = SameFile(existing, Native(input));
+    CloseHandle(existing);
+    if (isInput) Fail(FailureCode::kCannotCreateResult, path, "it is the input file itself");
   }
-  return Wrap(file);
+  const std::size_t nameStart = FileNameStart(path);
+  const std::string prefix =
+      path.substr(0, nameStart) + "." + path.substr(nameStart) + ".tarnwick-";
+  for (unsigned attempt = 0;; ++attempt) {
+    const std::wstring temporary = Wide(prefix) + RandomSuffix(attempt);
+    const HANDLE file = CreateFileW(temporary.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                    CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE) return ResultFile{Wrap(file), Utf8(temporary), path};
+    const DWORD error = GetLastError();
+    if ((error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) || attempt == 100) {
+      Fail(FailureCode::kCannotCreateResult, path, Reason(error));
+    }
+  }
+}
+
+namespace {
+
+[[noreturn]] void FailWithoutResult(ResultFile& result, DWORD error) {
+  DiscardResult(result);
+  Fail(FailureCode::kReadOrWriteError, result.path, Reason(error) + "; no result was written");
+}
+
+}  // namespace
+
+void CommitResult(ResultFile& result) {
+  // No FlushFileBuffers, as no fsync on Linux: it costs more than it is worth here.
+  const HANDLE file = Native(result.file);
+  result.file = {};
+  if (!CloseHandle(file)) FailWithoutResult(result, GetLastError());
+  if (!MoveFileExW(Wide(result.temporaryPath).c_str(), Wide(result.path).c_str(),
+                   MOVEFILE_REPLACE_EXISTING)) {
+    FailWithoutResult(result, GetLastError());
+  }
+  result.temporaryPath.clear();
+}
+
+void DiscardResult(ResultFile& result) {
+  CloseQuietly(result.file);
+  result.file = {};
+  if (!result.temporaryPath.empty()) DeleteFileW(Wide(result.temporaryPath).c_str());
+  result.temporaryPath.clear();
+}
+
+FileStamp StampOf(FileHandle file) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (GetFileType(Native(file)) != FILE_TYPE_DISK ||
+      !GetFileInformationByHandle(Native(file), &info) ||
+      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    return {};
+  }
+  return {true, (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow,
+          static_cast<std::int64_t>((static_cast<std::uint64_t>(info.ftLastWriteTime.dwHighDateTime)
+                                     << 32) |
+                                    info.ftLastWriteTime.dwLowDateTime)};
 }
 
 std::size_t ReadInput(FileHandle file, char* buffer, std::size_t size, const std::string& name) {
@@ -150,15 +226,11 @@ void WriteResult(FileHandle file, std::string_view bytes, const std::string& nam
     DWORD put = 0;
     if (!WriteFile(Native(file), bytes.data(), static_cast<DWORD>(bytes.size()), &put, nullptr) ||
         put == 0) {
-      Fail(FailureCode::kReadOrWriteError, name, Reason(GetLastError()));
+      Fail(FailureCode::kReadOrWriteError, name,
+           Reason(GetLastError()) + "; no result was written");
     }
     bytes.remove_prefix(put);
   }
-}
-
-void CloseResult(FileHandle file, const std::string& name) {
-  if (!CloseHandle(Native(file)))
-    Fail(FailureCode::kReadOrWriteError, name, Reason(GetLastError()));
 }
 
 void CloseQuietly(FileHandle file) {
