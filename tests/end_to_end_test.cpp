@@ -86,6 +86,12 @@ Outcome RunProgram(const fs::path& folder, const std::vector<std::string>& argum
 
 constexpr const char* kHeader = "\"f(hz)\",\"SDD21(db)\"\r\n";
 
+// One RI record with S21 = 1, so -6.02 dB.
+constexpr const char* kGoodFile =
+    "! a small fixture\r\n# GHz S RI R 50\r\n"
+    "2.5 0 0 0 0 0 0 0 0\r\n1 0 0 0 0 0 0 0\r\n0 0 0 0 0 0 0 0\r\n0 0 0 0 0 0 0 0\r\n";
+constexpr const char* kGoodRow = "2500000000,-6.02059991327962\r\n";
+
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
   std::istringstream stream(text);
@@ -117,6 +123,16 @@ void ExpectSameTable(const std::string& got, const std::string& expected, const 
     const double expectedDb = std::stod(e.substr(comma + 1));
     EXPECT_NEAR(gotDb, expectedDb, std::fabs(expectedDb) * 1e-12) << what << " line " << i + 1;
   }
+}
+
+// The temporary results in `folder`, which no run may leave behind.
+std::vector<std::string> Leftovers(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (name.find(".tarnwick-") != std::string::npos) names.push_back(name);
+  }
+  return names;
 }
 
 TEST(RealFiles, ConvertToTheirReferenceRows) {
@@ -189,16 +205,32 @@ TEST(Usage, ShownWhenNoNameIsGivenAndNothingIsCreated) {
     const fs::path folder = NewFolder();
     const Outcome outcome = RunProgram(folder, arguments);
     EXPECT_EQ(outcome.status, 2);
-    EXPECT_EQ(outcome.errors, "usage: Tarnwick.exe filename.s4p\n");
+    EXPECT_EQ(outcome.errors,
+              kPosix ? "usage: tarnwick filename.s4p ...\n" : "usage: Tarnwick.exe filename.s4p\n");
     EXPECT_TRUE(fs::is_empty(folder));
   }
 }
 
-// One RI record with S21 = 1, so -6.02 dB.
-constexpr const char* kGoodFile =
-    "! a small fixture\r\n# GHz S RI R 50\r\n"
-    "2.5 0 0 0 0 0 0 0 0\r\n1 0 0 0 0 0 0 0\r\n0 0 0 0 0 0 0 0\r\n0 0 0 0 0 0 0 0\r\n";
-constexpr const char* kGoodRow = "2500000000,-6.02059991327962\r\n";
+TEST(Usage, TheLinuxProgramAnswersHelpAndVersion) {
+  if (!kPosix) GTEST_SKIP() << "the Windows program takes no switches";
+  const fs::path folder = NewFolder();
+  const std::string out = folder.parent_path() / (folder.filename().string() + ".out");
+  for (const char* help : {"-h", "--help"}) {
+    const std::string command = ShellQuote(kProgram) + " " + help + " >" + ShellQuote(out);
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(ReadFile(out),
+              "usage: tarnwick filename.s4p ...\nWrites the differential insertion loss SDD21 of "
+              "each four-port Touchstone file into a .csv file beside it.\n");
+  }
+  const std::string command = ShellQuote(kProgram) + " --version >" + ShellQuote(out);
+  EXPECT_EQ(std::system(command.c_str()), 0);
+  EXPECT_EQ(ReadFile(out), "tarnwick " TARNWICK_VERSION "\n");
+  // A file that really has such a name is still reached by a path.
+  WriteFile(folder / "--help", kGoodFile);
+  const Outcome outcome = RunProgram(folder, {"./--help"});
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_TRUE(fs::exists(folder / "--help.csv"));
+}
 
 TEST(Names, ResultIsCreatedBesideTheInputUnderItsDerivedName) {
   struct Case {
@@ -232,6 +264,48 @@ TEST(Names, ResultIsCreatedBesideTheInputUnderItsDerivedName) {
     ExpectSameTable(ReadFile(folder / c.result), std::string(kHeader) + kGoodRow, c.input);
     EXPECT_EQ(ReadFile(folder / c.input), kGoodFile) << c.input;
   }
+}
+
+TEST(ManyFiles, EachIsARunOfItsOwnInTheOrderGiven) {
+  const fs::path folder = NewFolder();
+  WriteFile(folder / "a.s4p", kGoodFile);
+  WriteFile(folder / "b.s4p", "# GHz S RI\n1 0 0 0 0 0 0 0 0\n0 x\n");
+  WriteFile(folder / "my c.s4p", kGoodFile);
+  const Outcome outcome = RunProgram(folder, {"a.s4p", "b.s4p", "missing.s4p", "my c.s4p"});
+  EXPECT_EQ(outcome.status, 12);  // the first failure's
+  EXPECT_EQ(outcome.errors,
+            "tarnwick: failure 12: type mismatch: b.s4p line 3: \"x\" is not a number\n"
+            "tarnwick: failure 10: cannot open input: missing.s4p: no such file or directory\n");
+  for (const char* name : {"a.csv", "my c.csv"}) {
+    ExpectSameTable(ReadFile(folder / name), std::string(kHeader) + kGoodRow, name);
+  }
+  EXPECT_EQ(ReadFile(folder / "b.csv"), kHeader);  // the rows before its failure
+  EXPECT_FALSE(fs::exists(folder / "missing.csv"));
+}
+
+TEST(ManyFiles, ANameWithSpacesThatExistsIsStillOneFile) {
+  const fs::path folder = NewFolder();
+  WriteFile(folder / "my board.s4p", kGoodFile);
+  WriteFile(folder / "my", kGoodFile);
+  WriteFile(folder / "board.s4p", kGoodFile);
+  const Outcome outcome = RunProgram(folder, {"my", "board.s4p"});
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_TRUE(fs::exists(folder / "my board.csv"));
+  EXPECT_FALSE(fs::exists(folder / "my.csv"));
+  EXPECT_FALSE(fs::exists(folder / "board.csv"));
+}
+
+TEST(Names, ALongPathOpensAndItsResultStaysBesideIt) {
+  const fs::path folder = NewFolder();
+  std::string relative;
+  for (int i = 0; i < 5; ++i) relative += std::string(60, static_cast<char>('a' + i)) + "/";
+  fs::create_directories(folder / relative);
+  WriteFile(folder / relative / "board.s4p", kGoodFile);
+  const Outcome outcome = RunProgram(folder, {relative + "board.s4p"});
+  EXPECT_EQ(outcome.status, 0) << outcome.errors;
+  ExpectSameTable(ReadFile(folder / relative / "board.csv"), std::string(kHeader) + kGoodRow,
+                  "long path");
+  EXPECT_EQ(Leftovers(folder / relative), std::vector<std::string>());
 }
 
 // Each failure: its exit status, its line on standard error, and what the result file holds.
@@ -382,16 +456,6 @@ TEST(Guards, ABinaryFileEndsInOneClearFailure) {
   EXPECT_LE(outcome.status, 19);
   EXPECT_EQ(outcome.errors.rfind("tarnwick: failure 1", 0), 0u) << outcome.errors;
   EXPECT_EQ(outcome.errors.find('\n'), outcome.errors.size() - 1) << outcome.errors;
-}
-
-// The temporary results in `folder`, which no run may leave behind.
-std::vector<std::string> Leftovers(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) {
-    const std::string name = entry.path().filename().string();
-    if (name.find(".tarnwick-") != std::string::npos) names.push_back(name);
-  }
-  return names;
 }
 
 // The environment that makes the file system fail as `fault` says, under a sanitized build too.

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tarnwick {
 
@@ -15,13 +16,40 @@ struct FileHandle {
   std::intptr_t native = -1;
 };
 
-// Everything the user passed after the program's own name, as one UTF-8 text, before any
-// trimming. Never fails.
-std::string RawArgumentText(int argc, char** argv);
+// The command line: everything the user passed after the program's own name as one UTF-8
+// text, before any trimming, and the same cut into arguments by the platform's rules.
+struct CommandLine {
+  std::string text;
+  std::vector<std::string> arguments;
+};
 
-// Shows one message to the user (standard error, or a message box where there is no console).
-// Never fails; a message that cannot be shown is dropped.
-void ShowMessage(const std::string& text);
+// The command line of this process. Never fails.
+CommandLine ReadCommandLine(int argc, char** argv);
+
+// The usage line of this platform's program. Never fails.
+std::string_view UsageText();
+
+// Whether the program answers -h, --help and --version, as programs started from a shell do.
+bool AnswersSwitches();
+
+// Shows the usage line (standard error, or a message box with the information icon where there
+// is no console). Never fails; a message that cannot be shown is dropped.
+void ShowUsage(const std::string& text);
+
+// Writes an answer the user asked for (help, version) on standard output. Never fails.
+void ShowInformation(const std::string& text);
+
+// Writes one failure line, "failure N: ...", with the program's name before it, on standard
+// error at once, where there is one. Never fails.
+void ReportFailure(const std::string& line);
+
+// After the last file, shows the failure lines of a run once more where they would otherwise go
+// unseen: in one message box on Windows (at most 15, then "and N more"); nothing elsewhere.
+// Never fails.
+void ShowFailures(const std::vector<std::string>& lines);
+
+// Whether a file, folder or link of that name exists. Never fails.
+bool PathExists(const std::string& path);
 
 // Where the file-name part of `path` begins: just after its last folder separator. Never fails.
 std::size_t FileNameStart(std::string_view path);

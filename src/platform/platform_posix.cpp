@@ -32,18 +32,42 @@ int Descriptor(FileHandle file) { return static_cast<int>(file.native); }
 
 }  // namespace
 
-std::string RawArgumentText(int argc, char** argv) {
-  std::string text;
+CommandLine ReadCommandLine(int argc, char** argv) {
+  CommandLine line;
   for (int i = 1; i < argc; ++i) {
-    if (i > 1) text += ' ';
-    text += argv[i];
+    if (i > 1) line.text += ' ';
+    line.text += argv[i];
+    line.arguments.emplace_back(argv[i]);
   }
-  return text;
+  return line;
 }
 
-void ShowMessage(const std::string& text) {
-  std::fprintf(stderr, "%s\n", text.c_str());
-  std::fflush(stderr);
+std::string_view UsageText() { return "usage: tarnwick filename.s4p ..."; }
+
+bool AnswersSwitches() { return true; }
+
+namespace {
+
+void WriteLine(std::FILE* stream, const std::string& text) {
+  std::fprintf(stream, "%s\n", text.c_str());
+  std::fflush(stream);
+}
+
+}  // namespace
+
+void ShowUsage(const std::string& text) { WriteLine(stderr, text); }
+
+void ShowInformation(const std::string& text) { WriteLine(stdout, text); }
+
+void ReportFailure(const std::string& line) { WriteLine(stderr, "tarnwick: " + line); }
+
+void ShowFailures(const std::vector<std::string>&) {
+  // Every line went to standard error as it happened.
+}
+
+bool PathExists(const std::string& path) {
+  struct stat info;
+  return ::lstat(path.c_str(), &info) == 0;
 }
 
 std::size_t FileNameStart(std::string_view path) {

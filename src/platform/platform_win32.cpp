@@ -7,6 +7,7 @@
 
 #include "failure/failure.h"
 #include "platform/platform.h"
+#include "platform/windows_text.h"
 
 namespace tarnwick {
 namespace {
@@ -66,7 +67,19 @@ bool IsFolder(const std::wstring& path) {
 
 }  // namespace
 
-std::string RawArgumentText(int, char**) {
+std::wstring WindowsFilePath(std::string_view path) {
+  const std::wstring wide = Wide(path);
+  if (wide.empty()) return wide;
+  const DWORD size = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+  if (size == 0) return wide;
+  std::wstring full(size, L'\0');
+  const DWORD written = GetFullPathNameW(wide.c_str(), size, full.data(), nullptr);
+  if (written == 0 || written >= size) return wide;
+  full.resize(written);
+  return ExtendedLengthPath(full);
+}
+
+CommandLine ReadCommandLine(int, char**) {
   // The one command-line text, less the program's own name, which may be quoted.
   std::wstring_view line = GetCommandLineW();
   std::size_t at = 0;
@@ -76,20 +89,69 @@ std::string RawArgumentText(int, char**) {
   } else {
     while (at < line.size() && line[at] != L' ' && line[at] != L'\t') ++at;
   }
-  return Utf8(line.substr(at));
+  CommandLine commandLine;
+  commandLine.text = Utf8(line.substr(at));
+  commandLine.arguments = SplitWindowsCommandLine(commandLine.text);
+  return commandLine;
 }
 
-void ShowMessage(const std::string& text) {
-  // A batch file that redirects standard error gets the line too; a double click has none.
+std::string_view UsageText() { return "usage: Tarnwick.exe filename.s4p"; }
+
+bool AnswersSwitches() { return false; }
+
+namespace {
+
+// Writes a line on standard error where there is one: a batch file that redirects it, or a
+// console. A double click has none.
+void WriteError(const std::string& text) {
   const HANDLE errors = GetStdHandle(STD_ERROR_HANDLE);
-  if (errors != nullptr && errors != INVALID_HANDLE_VALUE &&
-      GetFileType(errors) != FILE_TYPE_UNKNOWN) {
-    const std::string line = text + "\r\n";
-    DWORD written = 0;
-    WriteFile(errors, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+  if (errors == nullptr || errors == INVALID_HANDLE_VALUE ||
+      GetFileType(errors) == FILE_TYPE_UNKNOWN) {
+    return;
   }
+  const std::string line = text + "\r\n";
+  DWORD written = 0;
+  DWORD mode = 0;
+  if (GetConsoleMode(errors, &mode)) {
+    // A console shows UTF-8 bytes in its own code page; as UTF-16 every name shows rightly.
+    const std::wstring wide = Wide(line);
+    WriteConsoleW(errors, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
+    return;
+  }
+  WriteFile(errors, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+}
+
+void ShowBox(const std::string& text, UINT icon) {
   // Fails at once where there is no desktop; the run ends the same way.
-  MessageBoxW(nullptr, Wide(text).c_str(), L"Tarnwick", MB_OK);
+  MessageBoxW(nullptr, Wide(text).c_str(), L"Tarnwick", MB_OK | icon);
+}
+
+}  // namespace
+
+void ShowUsage(const std::string& text) {
+  WriteError(text);
+  ShowBox(text, MB_ICONINFORMATION);
+}
+
+void ShowInformation(const std::string& text) { ShowBox(text, MB_ICONINFORMATION); }
+
+void ReportFailure(const std::string& line) { WriteError("tarnwick: " + line); }
+
+void ShowFailures(const std::vector<std::string>& lines) {
+  // The caption says the program's name; each line says which file.
+  constexpr std::size_t kMaxShown = 15;
+  std::string text;
+  for (std::size_t i = 0; i < lines.size() && i < kMaxShown; ++i) {
+    if (i != 0) text += '\n';
+    text += lines[i];
+  }
+  if (lines.size() > kMaxShown)
+    text += "\nand " + std::to_string(lines.size() - kMaxShown) + " more";
+  ShowBox(text, MB_ICONERROR);
+}
+
+bool PathExists(const std::string& path) {
+  return GetFileAttributesW(WindowsFilePath(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 std::size_t FileNameStart(std::string_view path) {
@@ -98,7 +160,7 @@ std::size_t FileNameStart(std::string_view path) {
 }
 
 FileHandle OpenInput(const std::string& path) {
-  const std::wstring wide = Wide(path);
+  const std::wstring wide = WindowsFilePath(path);
   if (IsFolder(wide)) Fail(FailureCode::kCannotOpenInput, path, "is a directory");
   const HANDLE file = CreateFileW(wide.c_str(), GENERIC_READ,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -137,14 +199,13 @@ std::wstring RandomSuffix(unsigned attempt) {
 }  // namespace
 
 ResultFile CreateResult(const std::string& path, FileHandle input) {
-  const std::wstring wide = Wide(path);
+  const std::wstring wide = WindowsFilePath(path);
   if (IsFolder(wide)) Fail(FailureCode::kCannotCreateResult, path, "is a directory");
   // An earlier result that another program holds open without letting it be replaced (a
   // spreadsheet showing it) would stop the rename at the very end: that is found now.
-  const HANDLE existing =
-      CreateFileW(wide.c_str(), DELETE | FILE_READ_ATTRIBUTES,
-                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE existing = CreateFileW(wide.c_str(), DELETE | FILE_READ_ATTRIBUTES,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (existing == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
     if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) {
@@ -159,10 +220,11 @@ ResultFile CreateResult(const std::string& path, FileHandle input) {
   const std::string prefix =
       path.substr(0, nameStart) + "." + path.substr(nameStart) + ".tarnwick-";
   for (unsigned attempt = 0;; ++attempt) {
-    const std::wstring temporary = Wide(prefix) + RandomSuffix(attempt);
-    const HANDLE file = CreateFileW(temporary.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                    CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file != INVALID_HANDLE_VALUE) return ResultFile{Wrap(file), Utf8(temporary), path};
+    const std::string temporary = prefix + Utf8(RandomSuffix(attempt));
+    const HANDLE file =
+        CreateFileW(WindowsFilePath(temporary).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                    CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE) return ResultFile{Wrap(file), temporary, path};
     const DWORD error = GetLastError();
     if ((error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) || attempt == 100) {
       Fail(FailureCode::kCannotCreateResult, path, Reason(error));
@@ -184,8 +246,8 @@ void CommitResult(ResultFile& result) {
   const HANDLE file = Native(result.file);
   result.file = {};
   if (!CloseHandle(file)) FailWithoutResult(result, GetLastError());
-  if (!MoveFileExW(Wide(result.temporaryPath).c_str(), Wide(result.path).c_str(),
-                   MOVEFILE_REPLACE_EXISTING)) {
+  if (!MoveFileExW(WindowsFilePath(result.temporaryPath).c_str(),
+                   WindowsFilePath(result.path).c_str(), MOVEFILE_REPLACE_EXISTING)) {
     FailWithoutResult(result, GetLastError());
   }
   result.temporaryPath.clear();
@@ -194,7 +256,7 @@ void CommitResult(ResultFile& result) {
 void DiscardResult(ResultFile& result) {
   CloseQuietly(result.file);
   result.file = {};
-  if (!result.temporaryPath.empty()) DeleteFileW(Wide(result.temporaryPath).c_str());
+  if (!result.temporaryPath.empty()) DeleteFileW(WindowsFilePath(result.temporaryPath).c_str());
   result.temporaryPath.clear();
 }
 
@@ -206,9 +268,9 @@ FileStamp StampOf(FileHandle file) {
     return {};
   }
   return {true, (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow,
-          static_cast<std::int64_t>((static_cast<std::uint64_t>(info.ftLastWriteTime.dwHighDateTime)
-                                     << 32) |
-                                    info.ftLastWriteTime.dwLowDateTime)};
+          static_cast<std::int64_t>(
+              (static_cast<std::uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) |
+              info.ftLastWriteTime.dwLowDateTime)};
 }
 
 std::size_t ReadInput(FileHandle file, char* buffer, std::size_t size, const std::string& name) {

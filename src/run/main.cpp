@@ -2,10 +2,11 @@
 // insertion loss SDD21 in decibels, written beside it as a .csv file.
 //
 // Exit status:
-//   0      the whole input was converted
+//   0      every input was converted (or help or the version was shown)
 //   2      no file name was given; the usage message was shown
-//   10-19  the run stopped at a failure, whose number this is (see FailureCode)
+//   10-20  a run stopped at a failure; the number of the first file's failure (see FailureCode)
+//   128+n  stopped by signal n (SIGINT, SIGTERM, SIGHUP) on Linux, leaving no result
 #include "platform/platform.h"
 #include "run/run.h"
 
-int main(int argc, char** argv) { return tarnwick::Main(tarnwick::RawArgumentText(argc, argv)); }
+int main(int argc, char** argv) { return tarnwick::Main(tarnwick::ReadCommandLine(argc, argv)); }

@@ -2,6 +2,8 @@
 
 #include <memory>
 #include <new>
+#include <optional>
+#include <utility>
 
 #include "failure/failure.h"
 #include "platform/platform.h"
@@ -62,36 +64,16 @@ void Convert(RunState& state, FileHandle input, ResultFile& result, const FileSt
   CommitResult(result);
 }
 
-int Report(const RunFailure& failure) {
-  ShowMessage("tarnwick: " + FormatFailure(failure));
-  return static_cast<int>(failure.code);
-}
-
-}  // namespace
-
-std::string CleanArgumentText(std::string_view raw) {
-  const std::size_t first = raw.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  raw = raw.substr(first, raw.find_last_not_of(' ') - first + 1);
-  if (raw.size() >= 2 && raw.front() == '"' && raw.back() == '"') {
-    raw = raw.substr(1, raw.size() - 2);
-  }
-  return std::string(raw);
-}
-
-int Main(std::string_view rawArgumentText) {
+// The run of one file: its own state, its own result, its own failure.
+std::optional<RunFailure> ConvertFile(const std::string& inputName) {
   RunState state;
-  state.inputName = CleanArgumentText(rawArgumentText);
-  if (state.inputName.empty()) {
-    ShowMessage(std::string(kUsage));
-    return kUsageStatus;
-  }
+  state.inputName = inputName;
   // Each file is acquired in a step of its own, so that every failure knows exactly what is open.
   FileHandle input;
   try {
     input = OpenInput(state.inputName);
   } catch (const RunFailure& failure) {
-    return Report(failure);
+    return failure;
   }
   const FileStamp opened = StampOf(input);
   ResultFile result;
@@ -99,7 +81,7 @@ int Main(std::string_view rawArgumentText) {
     result = CreateResult(DeriveResultName(state.inputName), input);
   } catch (const RunFailure& failure) {
     CloseQuietly(input);
-    return Report(failure);
+    return failure;
   }
   try {
     try {
@@ -122,15 +104,68 @@ int Main(std::string_view rawArgumentText) {
     }
   } catch (const RunFailure& failure) {
     CloseQuietly(input);
-    return Report(failure);
+    return failure;
   } catch (const std::bad_alloc&) {
     DiscardResult(result);
     CloseQuietly(input);
-    return Report(RunFailure{FailureCode::kReadOrWriteError, "out of memory; no result was written",
-                             state.inputName});
+    return RunFailure{FailureCode::kReadOrWriteError, "out of memory; no result was written",
+                      state.inputName};
   }
   CloseQuietly(input);
-  return 0;
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::string CleanArgumentText(std::string_view raw) {
+  const std::size_t first = raw.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  raw = raw.substr(first, raw.find_last_not_of(' ') - first + 1);
+  if (raw.size() >= 2 && raw.front() == '"' && raw.back() == '"') {
+    raw = raw.substr(1, raw.size() - 2);
+  }
+  return std::string(raw);
+}
+
+std::vector<std::string> InputNames(const CommandLine& commandLine) {
+  std::string cleaned = CleanArgumentText(commandLine.text);
+  if (cleaned.empty()) return {};
+  // The whole text as one name comes first, so that every command that named one file, spaces
+  // and all, still names it.
+  if (commandLine.arguments.size() < 2 || PathExists(cleaned)) return {std::move(cleaned)};
+  return commandLine.arguments;
+}
+
+int Main(const CommandLine& commandLine) {
+  const std::vector<std::string> names = InputNames(commandLine);
+  if (names.empty()) {
+    ShowUsage(std::string(UsageText()));
+    return kUsageStatus;
+  }
+  if (AnswersSwitches() && commandLine.arguments.size() == 1) {
+    const std::string& only = commandLine.arguments.front();
+    if (only == "-h" || only == "--help") {
+      ShowInformation(std::string(UsageText()) +
+                      "\nWrites the differential insertion loss SDD21 of each four-port "
+                      "Touchstone file into a .csv file beside it.");
+      return 0;
+    }
+    if (only == "--version") {
+      ShowInformation("tarnwick " TARNWICK_VERSION);
+      return 0;
+    }
+  }
+  int status = 0;
+  std::vector<std::string> failures;
+  for (const std::string& name : names) {
+    const std::optional<RunFailure> failure = ConvertFile(name);
+    if (!failure) continue;
+    failures.push_back(FormatFailure(*failure));
+    ReportFailure(failures.back());
+    if (status == 0) status = static_cast<int>(failure->code);
+  }
+  if (!failures.empty()) ShowFailures(failures);
+  return status;
 }
 
 }  // namespace tarnwick

@@ -1,21 +1,31 @@
-// One run of the converter, from the argument text to the exit status.
+// One run of the converter, from the command line to the exit status.
 #pragma once
 
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "platform/platform.h"
 
 namespace tarnwick {
 
-inline constexpr std::string_view kUsage = "usage: Tarnwick.exe filename.s4p";
 inline constexpr int kUsageStatus = 2;
 
 // The input's name from the raw argument text: leading and trailing spaces removed, then one
 // pair of double quotes around the whole text. Never fails.
 std::string CleanArgumentText(std::string_view raw);
 
-// Converts the file that `rawArgumentText` names into the result table beside it, and returns
-// the exit status: 0 after a conversion, 2 after the usage message (empty argument), or the
-// failure number after showing the failure's one-line report. Never throws.
-int Main(std::string_view rawArgumentText);
+// The files to convert, in order: the cleaned text as one name, unless no file of that name
+// exists and the arguments name two or more, which are then the names. Empty when the cleaned
+// text is. Never fails.
+std::vector<std::string> InputNames(const CommandLine& commandLine);
+
+// Converts each file that the command line names into the result table beside it, each a run
+// of its own, and returns the exit status: 0 when every file was converted, 2 after the usage
+// message (no name), or the failure number of the first file that failed. Each failure is
+// reported as it happens and, where the platform needs it, all together at the end. Where the
+// platform answers switches, "-h" or "--help" alone shows the usage and what the program does,
+// "--version" alone its version, with status 0. Never throws.
+int Main(const CommandLine& commandLine);
 
 }  // namespace tarnwick

@@ -1,0 +1,29 @@
+// The rules of Windows command lines and long paths, kept apart from the Windows calls so that
+// every build can test them.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tarnwick {
+
+// Cuts the text of a command line after the program's name into arguments as
+// CommandLineToArgvW does: spaces and tabs separate, double quotes group, 2n backslashes before
+// a quote give n and the quote groups, 2n+1 give n and a literal quote, other backslashes stay,
+// and quotes in a row inside a group count in threes. Never fails.
+std::vector<std::string> SplitWindowsCommandLine(std::string_view text);
+
+// The form of a full path (as GetFullPathNameW gives it) that the file functions take at any
+// length: from 260 characters on, "\\?\" before a drive path and "\\?\UNC\" in place of the
+// "\\" of a network path; shorter paths and paths already in that form are returned as they
+// are. Never fails.
+std::wstring ExtendedLengthPath(std::wstring_view fullPath);
+
+#ifdef _WIN32
+// A UTF-8 name as the Windows file functions take it: made full with GetFullPathNameW, then in
+// its extended-length form when it is long. The name as given when it cannot be made full.
+std::wstring WindowsFilePath(std::string_view path);
+#endif
+
+}  // namespace tarnwick
