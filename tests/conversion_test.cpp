@@ -12,8 +12,6 @@ namespace {
 
 using namespace std::string_literals;
 
-constexpr const char* kHeader = "\"f(hz)\",\"SDD21(db)\"\r\n";
-
 // The rows of `input` fed in blocks of `block` bytes, or the failure's full report.
 std::string Convert(std::string_view input, std::size_t block = 1 << 20) {
   RunState state;

@@ -201,9 +201,13 @@ TEST(FeedDataLineForSdd21, GivesTheSameResultsAndFailuresAsTheFullReader) {
       for (int line = 0; line < 4; ++line) {
         std::string text = line == c.line && c.changed != nullptr ? c.changed : kRows[line];
         if (line == 0) text = "1.5 " + text;
-        for (auto [state, feed, outcome] :
+        for (const auto& reader :
              {std::tuple{&every, &FeedDataLine, &outcomeEvery},
               std::tuple{&shortcut, &FeedDataLineForSdd21, &outcomeShortcut}}) {
+          // Named apart from the loop: a lambda may not capture structured bindings in C++20.
+          ReaderState* const state = std::get<0>(reader);
+          const auto feed = std::get<1>(reader);
+          std::string* const outcome = std::get<2>(reader);
           const auto failure = FailureOf([&] {
             if (feed(*state, text)) {
               const double value = ComputeSdd21Db(state->table, format);
