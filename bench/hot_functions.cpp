@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "decimal/number.h"
 #include "mixedmode/sdd21.h"
-#include "touchstone/number.h"
 #include "touchstone/touchstone.h"
 
 namespace tarnwick {

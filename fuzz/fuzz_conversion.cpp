@@ -9,10 +9,10 @@
 #include <string>
 #include <string_view>
 
+#include "decimal/number.h"
 #include "failure/failure.h"
 #include "run/conversion.h"
 #include "run/result.h"
-#include "touchstone/number.h"
 
 namespace {
 

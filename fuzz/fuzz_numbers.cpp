@@ -11,9 +11,9 @@
 #include <string>
 #include <string_view>
 
+#include "decimal/number.h"
+#include "decimal/write.h"
 #include "platform/platform.h"
-#include "run/result.h"
-#include "touchstone/number.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);

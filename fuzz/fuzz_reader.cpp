@@ -12,9 +12,9 @@
 #include <string_view>
 #include <vector>
 
+#include "decimal/number.h"
 #include "failure/failure.h"
 #include "mixedmode/sdd21.h"
-#include "touchstone/number.h"
 #include "touchstone/touchstone.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "touchstone/number.h"
+#include "decimal/number.h"
 
 #include <gtest/gtest.h>
 

@@ -8,6 +8,7 @@
 #include <random>
 #include <vector>
 
+#include "decimal/write.h"
 #include "run/run.h"
 
 namespace tarnwick {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "decimal/write.h"
 #include "failure_of.h"
 #include "run/result.h"
 

@@ -7,7 +7,6 @@
 #include <chrono>
 #include <fstream>
 #include <iostream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -40,6 +39,17 @@ std::string Date(int year, unsigned month, unsigned day, int hour) {
          std::to_string(hour) + ":00:00 +0000";
 }
 
+// "## VERSION ... YYYY-MM-DD".
+bool IsHeading(const std::string& line) {
+  if (line.rfind("## ", 0) != 0 || line.size() < 3 + 1 + 1 + 10) return false;
+  const std::string date = line.substr(line.size() - 10);
+  for (std::size_t i = 0; i < date.size(); ++i) {
+    const bool dash = i == 4 || i == 7;
+    if (dash ? date[i] != '-' : (date[i] < '0' || date[i] > '9')) return false;
+  }
+  return line[3] >= '0' && line[3] <= '9';
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -48,7 +58,6 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::ifstream input(argv[1]);
-  const std::regex heading(R"(^## ([0-9.]+) .* ([0-9]{4})-([0-9]{2})-([0-9]{2})$)");
   std::string out;
   std::string item;
   std::string trailer;
@@ -65,16 +74,17 @@ int main(int argc, char** argv) {
   };
   for (std::string line; std::getline(input, line);) {
     std::erase(line, '`');
-    std::smatch match;
-    if (std::regex_match(line, match, heading)) {
+    if (IsHeading(line)) {
       flushEntry();
-      out += "tarnwick (" + match[1].str() + ") unstable; urgency=medium\n\n";
-      const std::string date = match[2].str() + match[3].str() + match[4].str();
+      const std::string version = line.substr(3, line.find(' ', 3) - 3);
+      const std::string date = line.substr(line.size() - 10);
+      out += "tarnwick (" + version + ") unstable; urgency=medium\n\n";
       hour = date == lastDate && hour > 0 ? hour - 1 : 12;
       lastDate = date;
-      trailer = std::string(" -- ") + argv[3] + "  " +
-                Date(std::stoi(match[2]), static_cast<unsigned>(std::stoi(match[3])),
-                     static_cast<unsigned>(std::stoi(match[4])), hour);
+      trailer =
+          std::string(" -- ") + argv[3] + "  " +
+          Date(std::stoi(date.substr(0, 4)), static_cast<unsigned>(std::stoi(date.substr(5, 2))),
+               static_cast<unsigned>(std::stoi(date.substr(8, 2))), hour);
     } else if (line.rfind("- ", 0) == 0) {
       flushItem();
       item = line.substr(2);

@@ -4,10 +4,10 @@
 #include <cmath>
 #include <cstring>
 
+#include "decimal/number.h"
 #include "failure/failure.h"
 #include "mixedmode/sdd21.h"
 #include "run/result.h"
-#include "touchstone/number.h"
 
 namespace tarnwick {
 namespace {

@@ -17,7 +17,4 @@ void WriteHeader(std::string& out);
 // Appends one row, frequency and SDD21 as bare numbers, with CR LF. Never fails.
 void WriteRow(std::string& out, double frequencyHz, double sdd21Db);
 
-// Appends `value` as C's "%.15g" writes it in the "C" locale. Never fails.
-void AppendNumber(std::string& out, double value);
-
 }  // namespace tarnwick

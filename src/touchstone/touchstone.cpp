@@ -5,9 +5,9 @@
 #include <system_error>
 #include <utility>
 
+#include "decimal/field.h"
+#include "decimal/number.h"
 #include "failure/failure.h"
-#include "touchstone/field.h"
-#include "touchstone/number.h"
 
 namespace tarnwick {
 namespace {

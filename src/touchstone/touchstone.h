@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "touchstone/number.h"
+#include "decimal/number.h"
 
 namespace tarnwick {
 

@@ -1,4 +1,4 @@
-// Reading a number written in a Touchstone field.
+// Reading a number written in a Touchstone field: the entry that picks the fast or the rare path.
 #pragma once
 
 #include <string_view>

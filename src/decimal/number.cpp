@@ -1,9 +1,9 @@
-#include "touchstone/number.h"
+#include "decimal/number.h"
 
 #include <system_error>
 
+#include "decimal/field.h"
 #include "platform/platform.h"
-#include "touchstone/field.h"
 
 namespace tarnwick {
 namespace field {

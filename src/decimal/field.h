@@ -1,5 +1,5 @@
 // The number readers' inner loops, shared by the readers of bounded text and of whole lines.
-// Not an interface: number.h and touchstone.h are.
+// Not an interface: number.h, write.h and touchstone.h are.
 #pragma once
 
 #include <bit>
@@ -10,7 +10,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "touchstone/number.h"
+#include "decimal/number.h"
 
 namespace tarnwick::field {
 
