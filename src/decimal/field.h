@@ -11,6 +11,7 @@
 #endif
 
 #include "decimal/number.h"
+#include "decimal/wide.h"
 
 namespace tarnwick::field {
 
@@ -43,8 +44,20 @@ inline constexpr std::uint64_t kPowersOfEightDigits[] = {1,      10,      100,  
 // True for "0" to "9". Never fails.
 inline bool IsDigit(char c) { return static_cast<unsigned char>(c - '0') <= 9; }
 
+// The value of four digits already less '0', first digit in the lowest byte: pairs of digits
+// first, then the two pairs, each step one multiply in 32 bits. Never fails.
+[[gnu::always_inline]] inline std::uint32_t FourDigits(std::uint32_t digits) {
+  digits = digits * 10 + (digits >> 8);
+  return ((digits & 0x00FF00FF) * (1 + (100 << 16))) >> 16;
+}
+
 // The value of eight digits already less '0', first digit in the lowest byte. Never fails.
-inline std::uint64_t EightDigits(std::uint64_t digits) {
+[[gnu::always_inline]] inline std::uint64_t EightDigits(std::uint64_t digits) {
+  if constexpr (!wide::kRegisters64) {
+    // Without 64-bit registers every 64-bit multiply is three.
+    return FourDigits(static_cast<std::uint32_t>(digits)) * 10000 +
+           FourDigits(static_cast<std::uint32_t>(digits >> 32));
+  }
   digits = digits * 10 + (digits >> 8);
   return ((digits & 0x000000FF000000FF) * (100 + (1000000ULL << 32)) +
           ((digits >> 16) & 0x000000FF000000FF) * (1 + (10000ULL << 32))) >>
@@ -82,7 +95,7 @@ template <bool kTerminated>
       p += 8;
       continue;
     }
-    const int count = std::countr_zero(word.flags) >> 3;
+    const int count = wide::TrailingZeros(word.flags) >> 3;
     // Shifted up, the digits read as eight digits with leading zeros.
     const std::uint64_t digits = count == 0 ? 0 : word.values << (64 - 8 * count);
     mantissa = mantissa * kPowersOfEightDigits[count] + EightDigits(digits);
@@ -101,7 +114,7 @@ template <bool kTerminated>
   while (text.CanLoadEight(p)) {
     const std::uint64_t flags = LoadDigitWord(p).flags;
     if (flags != 0) {
-      p += std::countr_zero(flags) >> 3;
+      p += wide::TrailingZeros(flags) >> 3;
       return;
     }
     p += 8;

@@ -6,14 +6,29 @@
 #include <cstdint>
 #include <cstring>
 
+#include "decimal/wide.h"
+
 namespace tarnwick {
 namespace {
 
+// The four digits of `x` (below 10^4, leading zeros kept) as the values 0 to 9, one a byte, the
+// first in the lowest. x * 10486 >> 20 is x / 100 for x below 10^4, and x * 103 >> 10 is x / 10
+// below 100.
+std::uint32_t FourDigitsOf(std::uint32_t x) {
+  const std::uint32_t hundreds = (x * 10486) >> 20;
+  const std::uint32_t v = hundreds | ((x - hundreds * 100) << 16);
+  const std::uint32_t tens = ((v * 103) >> 10) & 0x000F000F;
+  return tens | ((v - tens * 10) << 8);
+}
+
 // The eight digits of `value` (below 10^8, leading zeros kept) as the values 0 to 9, one a
-// byte, the first in the lowest: each step splits every group in two in parallel.
-std::uint64_t DigitsOf(std::uint64_t value) {
-  std::uint64_t v = (value / 10000) | ((value % 10000) << 32);
-  // x * 10486 >> 20 is x / 100 for x below 10^4, and x * 103 >> 10 is x / 10 below 100.
+// byte, the first in the lowest: each step splits every group in two, in parallel where the
+// registers hold all eight.
+std::uint64_t DigitsOf(std::uint32_t value) {
+  if constexpr (!wide::kRegisters64) {
+    return FourDigitsOf(value / 10000) | (std::uint64_t{FourDigitsOf(value % 10000)} << 32);
+  }
+  std::uint64_t v = (value / 10000) | (std::uint64_t{value % 10000} << 32);
   const std::uint64_t hundreds = ((v * 10486) >> 20) & 0x0000007F0000007F;
   v = hundreds | ((v - hundreds * 100) << 16);
   const std::uint64_t tens = ((v * 103) >> 10) & 0x000F000F000F000F;
@@ -38,45 +53,58 @@ struct SixteenDigits {
 
 SixteenDigits DigitTextOf(std::uint64_t value) {
   SixteenDigits digits;
-  digits.high = DigitsOf(value / 100000000);
-  digits.low = DigitsOf(value % 100000000);
+  const std::uint64_t high = wide::DivideByHundredMillion(value);
+  // Both below 10^8, so 32 bits hold them and their difference.
+  digits.high = DigitsOf(static_cast<std::uint32_t>(high));
+  digits.low =
+      DigitsOf(static_cast<std::uint32_t>(value) - static_cast<std::uint32_t>(high) * 100000000);
   StoreDigits(digits.text, digits.high);
   StoreDigits(digits.text + 8, digits.low);
   return digits;
 }
 
-#ifdef __SIZEOF_INT128__
-__extension__ typedef unsigned __int128 Uint128;
+// 10^0 to 10^22, all exact in 128 bits; from 10^20 on they need more than 64.
+constexpr auto kPowersOfTen = [] {
+  struct {
+    wide::Wide power[23];
+  } table{};
+  wide::Wide power{0, 1};
+  for (wide::Wide& entry : table.power) {
+    entry = power;
+    const wide::Wide low = wide::Multiply(power.low, 10);
+    power = {power.high * 10 + low.high, low.low};
+  }
+  return table;
+}();
 
-// 10^0 to 10^22; 10^20 and above need more than 64 bits.
-constexpr Uint128 kPowersOfTen[] = {1ULL,
-                                    10ULL,
-                                    100ULL,
-                                    1000ULL,
-                                    10000ULL,
-                                    100000ULL,
-                                    1000000ULL,
-                                    10000000ULL,
-                                    100000000ULL,
-                                    1000000000ULL,
-                                    10000000000ULL,
-                                    100000000000ULL,
-                                    1000000000000ULL,
-                                    10000000000000ULL,
-                                    100000000000000ULL,
-                                    1000000000000000ULL,
-                                    10000000000000000ULL,
-                                    100000000000000000ULL,
-                                    1000000000000000000ULL,
-                                    10000000000000000000ULL,
-                                    static_cast<Uint128>(10000000000000000000ULL) * 10,
-                                    static_cast<Uint128>(10000000000000000000ULL) * 100,
-                                    static_cast<Uint128>(10000000000000000000ULL) * 1000};
+// m * 10^k, which is below 2^127 for m below 2^53 and k up to 22.
+wide::Wide TimesPowerOfTen(std::uint64_t m, int k) {
+  const wide::Wide& power = kPowersOfTen.power[k];
+  const wide::Wide low = wide::Multiply(m, power.low);
+  return {low.high + m * power.high, low.low};
+}
+
+// Bits `shift` and up of `x`, for 0 < shift < 128, when they fit in 64 bits.
+std::uint64_t BitsFrom(wide::Wide x, int shift) {
+  if (shift >= 64) return x.high >> (shift - 64);
+  return (x.high << (64 - shift)) | (x.low >> shift);
+}
+
+// Whether bit `place` of `x` is set, and whether any bit below it is.
+bool BitIsSet(wide::Wide x, int place) {
+  return ((place >= 64 ? x.high >> (place - 64) : x.low >> place) & 1) != 0;
+}
+bool AnyBitBelow(wide::Wide x, int place) {
+  if (place >= 64) {
+    return x.low != 0 || (x.high & ((std::uint64_t{1} << (place - 64)) - 1)) != 0;
+  }
+  return (x.low & ((std::uint64_t{1} << place) - 1)) != 0;
+}
 
 // "%.15g" of a value with 1e-8 <= |value| < 1e15, which is every decibel value and every
 // frequency below a petahertz, written at `to` with kNumberRoom bytes free; returns its end.
 // The value is m * 2^q exactly; m * 10^k fits in 128 bits for k <= 22, so the fifteen digits
-// round exactly as printf rounds them. nullptr outside the range.
+// round exactly as printf rounds them, on every target. nullptr outside the range.
 char* WriteFifteenDigits(char* to, double value) {
   const double magnitude = std::fabs(value);
   if (!(magnitude >= 1e-8 && magnitude < 1e15)) return nullptr;
@@ -93,11 +121,8 @@ char* WriteFifteenDigits(char* to, double value) {
   for (;;) {
     const int k = 14 - exponent;
     if (k < 0 || k > 22) return nullptr;
-    const Uint128 scaled = static_cast<Uint128>(m) * kPowersOfTen[k];
-    const Uint128 one = Uint128{1} << shift;
-    const Uint128 rest = scaled & (one - 1);
-    const Uint128 half = one >> 1;
-    digits = static_cast<std::uint64_t>(scaled >> shift);
+    const wide::Wide scaled = TimesPowerOfTen(m, k);
+    digits = BitsFrom(scaled, shift);
     // The estimate may miss by one; the digits before rounding settle it.
     if (digits >= kHigh) {
       ++exponent;
@@ -107,7 +132,10 @@ char* WriteFifteenDigits(char* to, double value) {
       --exponent;
       continue;
     }
-    if (rest > half || (rest == half && (digits & 1) != 0)) ++digits;
+    // Past half a unit rounds up; exactly half rounds to even.
+    if (BitIsSet(scaled, shift - 1) && (AnyBitBelow(scaled, shift - 1) || (digits & 1) != 0)) {
+      ++digits;
+    }
     if (digits == kHigh) {  // 9.99...95 rounds up to the next power of ten
       digits = kLow;
       ++exponent;
@@ -120,8 +148,7 @@ char* WriteFifteenDigits(char* to, double value) {
   const std::uint64_t high = written.high;
   const std::uint64_t low = written.low;
   // The last digit kept, counted from 0 at text[1]: trailing zeros go.
-  const int last =
-      low != 0 ? 7 + ((63 - std::countl_zero(low)) >> 3) : ((63 - std::countl_zero(high)) >> 3) - 1;
+  const int last = low != 0 ? 7 + (wide::HighestBit(low) >> 3) : (wide::HighestBit(high) >> 3) - 1;
   char* w = to;
   *w = '-';
   w += value < 0;
@@ -153,9 +180,6 @@ char* WriteFifteenDigits(char* to, double value) {
   }
   return w;
 }
-#else
-char* WriteFifteenDigits(char*, double) { return nullptr; }
-#endif
 
 // "%.15g" of a whole number from 1 to below 10^15, which is its digits, no point and no
 // exponent: most frequencies in hertz. At `to`, with kNumberRoom bytes free; returns its end,
@@ -167,8 +191,8 @@ char* WriteWholeNumber(char* to, double value) {
   const SixteenDigits written = DigitTextOf(whole);
   // The leading zeros go: the first digit that is not 0 leads. Sixteen bytes are copied
   // whatever the length, which is one move.
-  const int zeros = written.high != 0 ? std::countr_zero(written.high) >> 3
-                                      : 8 + (std::countr_zero(written.low) >> 3);
+  const int zeros = written.high != 0 ? wide::TrailingZeros(written.high) >> 3
+                                      : 8 + (wide::TrailingZeros(written.low) >> 3);
   std::memcpy(to, written.text + zeros, 16);
   return to + 16 - zeros;
 }

@@ -7,6 +7,7 @@
 #include "decimal/number.h"
 #include "failure/failure.h"
 #include "mixedmode/sdd21.h"
+#include "platform/find_byte.h"
 #include "run/result.h"
 
 namespace tarnwick {
@@ -109,15 +110,12 @@ bool HandlePlainLine(RunState& state, const char* p, const char* lf) {
 }
 
 // The first LF in [p, end), or nullptr.
-const char* FindLineFeed(const char* p, const char* end) {
-  return static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
-}
+const char* FindLineFeed(const char* p, const char* end) { return FindByte(p, end, '\n'); }
 
 // The first CR or LF in [p, end), or nullptr, given `lf`, the first LF there or nullptr.
 const char* FindLineEnd(const char* p, const char* lf, const char* end) {
   const char* const limit = lf != nullptr ? lf : end;
-  const auto* cr =
-      static_cast<const char*>(std::memchr(p, '\r', static_cast<std::size_t>(limit - p)));
+  const char* const cr = FindByte(p, limit, '\r');
   return cr != nullptr ? cr : lf;
 }
 
@@ -136,8 +134,7 @@ const char* SkipLineEnd(RunState& state, const char* at, const char* end) {
 // "!" is a comment and is never held.
 void Carry(RunState& state, const char* p, const char* end) {
   if (state.carryInComment) return;
-  const auto* const comment =
-      static_cast<const char*>(std::memchr(p, '!', static_cast<std::size_t>(end - p)));
+  const char* const comment = FindByte(p, end, '!');
   const char* const contentEnd = comment != nullptr ? comment : end;
   if (state.carry.size() + static_cast<std::size_t>(contentEnd - p) > kMaxLineBytes) {
     FailLongLine(state, state.lineNumber + 1);

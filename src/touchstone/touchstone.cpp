@@ -8,6 +8,7 @@
 #include "decimal/field.h"
 #include "decimal/number.h"
 #include "failure/failure.h"
+#include "platform/find_byte.h"
 
 namespace tarnwick {
 namespace {
@@ -526,8 +527,7 @@ template <bool kLineReachesSdd21, int... kValues>
   if (!(FeedPlainValue<kLineReachesSdd21, kValues>(cells, p, text) && ...)) return false;
   while (IsSeparator(*p)) ++p;
   // A comment may follow the values; a CR in it would end a line of its own.
-  return p == text.end ||
-         (*p == '!' && std::memchr(p, '\r', static_cast<std::size_t>(text.end - p)) == nullptr);
+  return p == text.end || (*p == '!' && FindByte(p, text.end, '\r') == nullptr);
 }
 
 }  // namespace
