@@ -146,6 +146,7 @@ TEST(FeedDataLine, FailsOnBadValuesAndWrongCounts) {
     const char* line;
     FailureCode code;
     const char* detail;
+    MatrixFormat matrix = MatrixFormat::kFull;
   };
   const Case cases[] = {
       {1, "1.0 0.1x 0 0 0 0 0 0 0", FailureCode::kTypeMismatch, "\"0.1x\" is not a number"},
@@ -160,9 +161,27 @@ TEST(FeedDataLine, FailsOnBadValuesAndWrongCounts) {
       {1, "1.0 0.1 0.2", FailureCode::kTooFewValues, ""},
       {1, "1.0", FailureCode::kTooFewValues, ""},
       {3, " . ", FailureCode::kTypeMismatch, ""},
+      {1, "1 0 0 0 0 0 0 0 0 9 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0",
+       FailureCode::kIndexOutOfRange,
+       "\"9\" would begin a fifth pair; a matrix row holds four"},  // 31 values
+      {1, "1 0 0 0 0 0 0 0 0 9 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0",
+       FailureCode::kIndexOutOfRange, ""},  // 33 values
+      {2, "0 0 0 0 0 0 0 0 9 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0",
+       FailureCode::kIndexOutOfRange, ""},  // 32 values, but not on a first line
+      {1, "1 0 0 7", FailureCode::kIndexOutOfRange,
+       "\"7\" is one value too many; row 1 of a lower triangle holds 2 values",
+       MatrixFormat::kLower},
+      {3, "0 0 0 0 0", FailureCode::kTooFewValues,
+       "line 3 of a record holds 5 values; row 3 of a lower triangle needs 6",
+       MatrixFormat::kLower},
+      {4, "0", FailureCode::kTooFewValues,
+       "line 4 of a record holds 1 value; row 4 of an upper triangle needs 2",
+       MatrixFormat::kUpper},
+      {1, "1 0 0 0 0 0 0 0 0 0", FailureCode::kIndexOutOfRange, "", MatrixFormat::kUpper},
   };
   for (const Case& c : cases) {
     ReaderState state;
+    state.matrixFormat = c.matrix;
     state.lineInRecord = c.lineInRecord;
     const auto failure = FailureOf([&] { FeedDataLine(state, c.line); });
     ASSERT_TRUE(failure) << c.line;
@@ -352,44 +371,6 @@ TEST(FeedDataLine, ReadsAWholeRecordOnOneLineAndEveryTriangle) {
   // The elements a triangle leaves out and SDD21 does not read hold nothing that can fail.
   EXPECT_EQ(lower.cell[1][4][2], 0);
   EXPECT_EQ(upper.cell[4][2][1], 0);
-}
-
-TEST(FeedDataLine, FailsOnRowsOfTheWrongLength) {
-  struct Case {
-    MatrixFormat matrix;
-    int lineInRecord;
-    const char* line;
-    FailureCode code;
-    const char* detail;
-  };
-  const Case cases[] = {
-      {MatrixFormat::kFull, 1, "1 0 0 0 0 0 0 0 0 9 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0",
-       FailureCode::kIndexOutOfRange,
-       "\"9\" would begin a fifth pair; a matrix row holds four"},  // 31 values
-      {MatrixFormat::kFull, 1,
-       "1 0 0 0 0 0 0 0 0 9 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0",
-       FailureCode::kIndexOutOfRange, ""},  // 33 values
-      {MatrixFormat::kFull, 2, "0 0 0 0 0 0 0 0 9 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0",
-       FailureCode::kIndexOutOfRange, ""},  // 32 values, but not on a first line
-      {MatrixFormat::kLower, 1, "1 0 0 7", FailureCode::kIndexOutOfRange,
-       "\"7\" is one value too many; row 1 of a lower triangle holds 2 values"},
-      {MatrixFormat::kLower, 3, "0 0 0 0 0", FailureCode::kTooFewValues,
-       "line 3 of a record holds 5 values; row 3 of a lower triangle needs 6"},
-      {MatrixFormat::kUpper, 4, "0", FailureCode::kTooFewValues,
-       "line 4 of a record holds 1 value; row 4 of an upper triangle needs 2"},
-      {MatrixFormat::kUpper, 1, "1 0 0 0 0 0 0 0 0 0", FailureCode::kIndexOutOfRange, ""},
-  };
-  for (const Case& c : cases) {
-    ReaderState state;
-    state.matrixFormat = c.matrix;
-    state.lineInRecord = c.lineInRecord;
-    const auto failure = FailureOf([&] { FeedDataLine(state, c.line); });
-    ASSERT_TRUE(failure) << c.line;
-    EXPECT_EQ(failure->code, c.code) << c.line;
-    if (*c.detail != '\0') {
-      EXPECT_EQ(failure->detail, c.detail);
-    }
-  }
 }
 
 // Whole-record lines and triangles through both readers: the same results and failures.

@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # The benchmark: builds as the README builds, generates 1 GB files in RI, MA and DB, and prints
 # for each the conversion's throughput, its peak memory and its time against `wc -l` on the same
-# file, then the throughput of a 10 MB file and the hot functions' Google Benchmark.
-# Not a test: CI does not run it. Needs /usr/bin/time and Debian's libbenchmark-dev.
+# file, then the throughput of a 10 MB file and the hot functions' Google Benchmark. Where Wine
+# and mingw-w64 are installed it also builds Tarnwick.exe and times it under Wine on the same
+# files in the same run, against the Linux program.
+# Not a test: CI does not run it. Needs /usr/bin/time and Debian's libbenchmark-dev, and about
+# 3 GB of disk in FOLDER, which is kept for the next run.
 #   tools/benchmark.sh [MEGABYTES] [FOLDER]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -13,17 +16,34 @@ cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DTARNWICK_TESTS=OFF -DTARN
 cmake --build build-bench -j"$(nproc)" >/dev/null
 mkdir -p "$data"
 
+windows=
+if command -v wine >/dev/null && command -v i686-w64-mingw32-g++-posix >/dev/null; then
+  cmake -S . -B build-bench-win32 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-i686.cmake \
+    -DCMAKE_BUILD_TYPE=Release -DTARNWICK_TESTS=OFF >/dev/null
+  cmake --build build-bench-win32 -j"$(nproc)" --target tarnwick >/dev/null
+  windows=build-bench-win32/Tarnwick.exe
+  export WINEARCH=win32 WINEDEBUG=-all WINEPREFIX="$PWD/build-bench-win32/wineprefix"
+  export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+  unset DISPLAY WAYLAND_DISPLAY
+  [ -f "$WINEPREFIX/system.reg" ] || { wineboot -i >/dev/null 2>&1 || true; wineserver -w; }
+  # One server for every run, so that no run pays for starting it.
+  wineserver -p || true
+  trap 'wineserver -k || true' EXIT
+fi
+
 seconds() { # the best of three runs of "$@", in seconds
   local best=
   for _ in 1 2 3; do
     local start end
-    start=$(date +%s.%N); "$@" >/dev/null; end=$(date +%s.%N)
+    start=$(date +%s.%N); "$@" >/dev/null 2>&1 </dev/null; end=$(date +%s.%N)
     best=$(echo "$start $end ${best:-1e9}" | awk '{d = $2 - $1; print (d < $3 ? d : $3)}')
   done
   echo "$best"
 }
 
-printf '%-6s %8s %10s %10s %12s %9s\n' format MB seconds "MB/s" "peak memory" "x wc -l"
+printf '%-6s %8s %10s %10s %12s %9s' format MB seconds "MB/s" "peak memory" "x wc -l"
+[ -n "$windows" ] && printf ' %12s %14s' "Windows s" "Windows x Linux"
+printf '\n'
 for format in RI MA DB; do
   for megabytes in "$size" 10; do
     file="$data/bench_${format}_${megabytes}.s4p"
@@ -33,7 +53,12 @@ for format in RI MA DB; do
     count=$(seconds wc -l "$file")
     peak=$( { /usr/bin/time -f %M build-bench/tarnwick "$file"; } 2>&1 )
     awk -v f="$format" -v b="$bytes" -v t="$convert" -v w="$count" -v m="$peak" 'BEGIN {
-      printf "%-6s %8.0f %10.3f %10.0f %9.1f MiB %9.1f\n", f, b / 1e6, t, b / 1e6 / t, m / 1024, t / w }'
+      printf "%-6s %8.0f %10.3f %10.0f %9.1f MiB %9.1f", f, b / 1e6, t, b / 1e6 / t, m / 1024, t / w }'
+    if [ -n "$windows" ]; then
+      onwine=$(seconds wine "$windows" "$file")
+      awk -v t="$convert" -v w="$onwine" 'BEGIN { printf " %12.3f %14.2f", w, w / t }'
+    fi
+    printf '\n'
   done
 done
 echo

@@ -14,7 +14,7 @@ namespace {
 // The four digits of `x` (below 10^4, leading zeros kept) as the values 0 to 9, one a byte, the
 // first in the lowest. x * 10486 >> 20 is x / 100 for x below 10^4, and x * 103 >> 10 is x / 10
 // below 100.
-std::uint32_t FourDigitsOf(std::uint32_t x) {
+[[maybe_unused]] std::uint32_t FourDigitsOf(std::uint32_t x) {
   const std::uint32_t hundreds = (x * 10486) >> 20;
   const std::uint32_t v = hundreds | ((x - hundreds * 100) << 16);
   const std::uint32_t tens = ((v * 103) >> 10) & 0x000F000F;

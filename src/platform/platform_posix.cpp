@@ -12,6 +12,7 @@
 
 #include "failure/failure.h"
 #include "platform/platform.h"
+#include "platform/temporary_name.h"
 
 namespace tarnwick {
 namespace {
@@ -152,21 +153,12 @@ bool ArmSignalCleanup(const std::string& temporaryPath) {
 
 void DisarmSignalCleanup() { signalCleanup.armed = 0; }
 
-// Six letters or digits that no other run is likely to choose at the same moment.
-std::string RandomSuffix(unsigned attempt) {
-  static constexpr char kLetters[] =
-      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+// What makes a temporary name unlike another run's at the same moment.
+std::uint64_t TemporarySeed(unsigned attempt) {
   struct timespec now = {};
   ::clock_gettime(CLOCK_REALTIME, &now);
-  std::uint64_t bits = static_cast<std::uint64_t>(now.tv_nsec) ^
-                       (static_cast<std::uint64_t>(now.tv_sec) << 30) ^
-                       (static_cast<std::uint64_t>(::getpid()) << 40) ^ attempt;
-  std::string suffix;
-  for (int i = 0; i < 6; ++i) {
-    bits = bits * 6364136223846793005ULL + 1442695040888963407ULL;
-    suffix += kLetters[(bits >> 33) % (sizeof kLetters - 1)];
-  }
-  return suffix;
+  return static_cast<std::uint64_t>(now.tv_nsec) ^ (static_cast<std::uint64_t>(now.tv_sec) << 30) ^
+         (static_cast<std::uint64_t>(::getpid()) << 40) ^ attempt;
 }
 
 void RemoveQuietly(const std::string& path) {
@@ -185,11 +177,8 @@ ResultFile CreateResult(const std::string& path, FileHandle input) {
       Fail(FailureCode::kCannotCreateResult, path, "it is the input file itself");
     }
   }
-  const std::size_t nameStart = FileNameStart(path);
-  const std::string prefix =
-      path.substr(0, nameStart) + "." + path.substr(nameStart) + ".tarnwick-";
   for (unsigned attempt = 0;; ++attempt) {
-    ResultFile result{{}, prefix + RandomSuffix(attempt), path};
+    ResultFile result{{}, TemporaryResultPath(path, TemporarySeed(attempt)), path};
     if (!ArmSignalCleanup(result.temporaryPath)) {
       Fail(FailureCode::kCannotCreateResult, path, Reason(ENAMETOOLONG));
     }

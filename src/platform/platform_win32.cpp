@@ -7,6 +7,7 @@
 
 #include "failure/failure.h"
 #include "platform/platform.h"
+#include "platform/temporary_name.h"
 #include "platform/windows_text.h"
 
 namespace tarnwick {
@@ -180,20 +181,12 @@ bool SameFile(HANDLE one, HANDLE other) {
          a.nFileIndexLow == b.nFileIndexLow;
 }
 
-// Six letters or digits that no other run is likely to choose at the same moment.
-std::wstring RandomSuffix(unsigned attempt) {
-  static constexpr wchar_t kLetters[] =
-      L"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+// What makes a temporary name unlike another run's at the same moment.
+std::uint64_t TemporarySeed(unsigned attempt) {
   LARGE_INTEGER now = {};
   QueryPerformanceCounter(&now);
-  std::uint64_t bits = static_cast<std::uint64_t>(now.QuadPart) ^
-                       (static_cast<std::uint64_t>(GetCurrentProcessId()) << 40) ^ attempt;
-  std::wstring suffix;
-  for (int i = 0; i < 6; ++i) {
-    bits = bits * 6364136223846793005ULL + 1442695040888963407ULL;
-    suffix += kLetters[(bits >> 33) % (sizeof kLetters / sizeof kLetters[0] - 1)];
-  }
-  return suffix;
+  return static_cast<std::uint64_t>(now.QuadPart) ^
+         (static_cast<std::uint64_t>(GetCurrentProcessId()) << 40) ^ attempt;
 }
 
 }  // namespace
@@ -216,11 +209,8 @@ ResultFile CreateResult(const std::string& path, FileHandle input) {
     CloseHandle(existing);
     if (isInput) Fail(FailureCode::kCannotCreateResult, path, "it is the input file itself");
   }
-  const std::size_t nameStart = FileNameStart(path);
-  const std::string prefix =
-      path.substr(0, nameStart) + "." + path.substr(nameStart) + ".tarnwick-";
   for (unsigned attempt = 0;; ++attempt) {
-    const std::string temporary = prefix + Utf8(RandomSuffix(attempt));
+    const std::string temporary = TemporaryResultPath(path, TemporarySeed(attempt));
     const HANDLE file =
         CreateFileW(WindowsFilePath(temporary).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                     CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
