@@ -570,6 +570,22 @@ TEST(Results, AResultHeldOpenByAnotherProgramIsFoundBeforeAnyWork) {
   EXPECT_EQ(Leftovers(folder), std::vector<std::string>());
 }
 
+TEST(Results, AReadOnlyResultIsReportedBeforeAnyWorkOnWindows) {
+  if (kPosix) GTEST_SKIP() << "on Linux the folder, not the file, decides whether it is replaced";
+  const fs::path folder = NewFolder();
+  WriteFile(folder / "board.s4p", kGoodFile);
+  WriteFile(folder / "board.csv", kEarlierResult);
+  fs::permissions(folder / "board.csv",
+                  fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  const Outcome outcome = RunProgram(folder, {"board.s4p"});
+  fs::permissions(folder / "board.csv", fs::perms::owner_write, fs::perm_options::add);
+  EXPECT_EQ(outcome.status, 11);
+  EXPECT_EQ(outcome.errors,
+            "tarnwick: failure 11: cannot create result: board.csv: permission denied\n");
+  EXPECT_EQ(ReadFile(folder / "board.csv"), kEarlierResult);
+  EXPECT_EQ(Leftovers(folder), std::vector<std::string>());
+}
+
 TEST(Results, AStopSignalRemovesTheTemporaryFile) {
   if (!kPosix) GTEST_SKIP() << "sends POSIX signals";
   std::signal(SIGPIPE, SIG_IGN);

@@ -208,6 +208,11 @@ ResultFile CreateResult(const std::string& path, FileHandle input) {
     const bool isInput = SameFile(existing, Native(input));
     CloseHandle(existing);
     if (isInput) Fail(FailureCode::kCannotCreateResult, path, "it is the input file itself");
+    // A read-only file cannot be replaced either.
+    const DWORD attributes = GetFileAttributesW(wide.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+      Fail(FailureCode::kCannotCreateResult, path, Reason(ERROR_ACCESS_DENIED));
+    }
   }
   for (unsigned attempt = 0;; ++attempt) {
     const std::string temporary = TemporaryResultPath(path, TemporarySeed(attempt));
