@@ -3,7 +3,13 @@
 namespace tarnwick {
 namespace {
 
-constexpr char kHex[] = "0123456789abcdef";
+// Appends `byte` as \xNN.
+void AppendEscaped(std::string& text, unsigned char byte) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  text += "\\x";
+  text += kHex[byte >> 4];
+  text += kHex[byte & 0xf];
+}
 
 }  // namespace
 
@@ -48,9 +54,7 @@ std::string FormatFailure(const RunFailure& failure) {
     for (const char c : *part) {
       const auto byte = static_cast<unsigned char>(c);
       if (byte < 0x20 || byte == 0x7f) {
-        text += "\\x";
-        text += kHex[byte >> 4];
-        text += kHex[byte & 0xf];
+        AppendEscaped(text, byte);
       } else {
         text += c;
       }
@@ -68,9 +72,7 @@ std::string QuoteText(std::string_view text) {
     if (byte >= 0x20 && byte < 0x7f && byte != '"' && byte != '\\') {
       quoted += static_cast<char>(byte);
     } else {
-      quoted += "\\x";
-      quoted += kHex[byte >> 4];
-      quoted += kHex[byte & 0xf];
+      AppendEscaped(quoted, byte);
     }
   }
   if (text.size() > kMaxShown) quoted += "...";

@@ -28,11 +28,14 @@ std::string_view NextField(std::string_view& rest) {
   throw RunFailure{code, std::move(detail), {}};
 }
 
-[[noreturn]] void ReportBadValue(NumberStatus status, std::string_view field) {
+// Fails on `field`, which ReadNumber gave `status`; `what` names it where it is not a value.
+[[noreturn]] void ReportBadValue(NumberStatus status, std::string_view field,
+                                 std::string_view what = {}) {
+  const std::string named = std::string(what) + QuoteText(field);
   if (status == NumberStatus::kOverflow) {
-    Fail(FailureCode::kOverflow, QuoteText(field) + " is beyond the double range");
+    Fail(FailureCode::kOverflow, named + " is beyond the double range");
   }
-  Fail(FailureCode::kTypeMismatch, QuoteText(field) + " is not a number");
+  Fail(FailureCode::kTypeMismatch, named + " is not a number");
 }
 
 }  // namespace
@@ -189,8 +192,8 @@ void ApplyOptionLine(ReaderState& state, std::string_view line) {
 
 namespace {
 
-// The keyword of a keyword line, lower-cased with its runs of spaces and tabs as one space, and
-// the content after its "]".
+// The keyword of a keyword line, with its runs of spaces and tabs as one space, and the content
+// after its "]". Keywords are compared without regard to case.
 struct Keyword {
   std::string name;
   std::string_view argument;
@@ -205,9 +208,7 @@ Keyword ReadKeyword(std::string_view line) {
   std::string_view inside = content.substr(0, close);
   for (std::string_view word = NextField(inside); !word.empty(); word = NextField(inside)) {
     if (!keyword.name.empty()) keyword.name += ' ';
-    for (const char c : word) {
-      keyword.name += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    }
+    keyword.name += word;
   }
   return keyword;
 }
@@ -258,30 +259,30 @@ void ReadReferences(ReaderState& state, std::string_view rest) {
 }
 
 void ApplyKeyword(ReaderState& state, const Keyword& keyword) {
-  const std::string& name = keyword.name;
+  const auto is = [&](std::string_view lower) { return EqualsLowerCase(keyword.name, lower); };
   if (state.inInformation) {
-    if (name == "end information") state.inInformation = false;
+    if (is("end information")) state.inInformation = false;
     return;
   }
   std::string_view argument = keyword.argument;
-  if (name == "version") {
+  if (is("version")) {
     const std::string_view version = NextField(argument);
     if (version != "2.0" && version != "2.1") {
       FailUnsupported("Touchstone version " + QuoteText(version) +
                       " cannot be read; versions 1, 2.0 and 2.1 can");
     }
-  } else if (name == "number of ports") {
+  } else if (is("number of ports")) {
     const std::int64_t ports = ReadCount(argument, "Number of Ports");
     if (ports != kPorts) {
       FailUnsupported("the file describes " + std::to_string(ports) +
                       " ports; only four-port files can be converted");
     }
-  } else if (name == "number of frequencies") {
+  } else if (is("number of frequencies")) {
     state.expectedRecords = ReadCount(argument, "Number of Frequencies");
-  } else if (name == "reference") {
+  } else if (is("reference")) {
     state.referencesRead = 0;
     ReadReferences(state, argument);
-  } else if (name == "matrix format") {
+  } else if (is("matrix format")) {
     const std::string_view format = NextField(argument);
     if (EqualsLowerCase(format, "full")) {
       state.matrixFormat = MatrixFormat::kFull;
@@ -292,13 +293,13 @@ void ApplyKeyword(ReaderState& state, const Keyword& keyword) {
     } else {
       FailUnsupported("matrix format " + QuoteText(format) + " is not Full, Lower or Upper");
     }
-  } else if (name == "mixed-mode order") {
+  } else if (is("mixed-mode order")) {
     FailUnsupported(
         "the file holds mixed-mode parameters already; only single-ended S-parameters can be "
         "converted");
-  } else if (name == "begin information") {
+  } else if (is("begin information")) {
     state.inInformation = true;
-  } else if (name == "noise data" || name == "end") {
+  } else if (is("noise data") || is("end")) {
     state.dataEnded = true;
   }
   // [Network Data] only marks where the data begin; no other keyword says anything that SDD21
@@ -426,11 +427,7 @@ bool FeedLine(ReaderState& state, std::string_view line) {
       const NumberResult frequency = ReadNumberField(p, end);
       state.frequencyText.assign(field, p);
       if (frequency.status != NumberStatus::kOk) {
-        Fail(frequency.status == NumberStatus::kOverflow ? FailureCode::kOverflow
-                                                         : FailureCode::kTypeMismatch,
-             "frequency " + QuoteText(state.frequencyText) +
-                 (frequency.status == NumberStatus::kOverflow ? " is beyond the double range"
-                                                              : " is not a number"));
+        ReportBadValue(frequency.status, state.frequencyText, "frequency ");
       }
       state.frequency = frequency;
       frequencyTaken = true;
