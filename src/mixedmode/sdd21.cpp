@@ -5,6 +5,7 @@
 #include <string>
 
 #include "failure/failure.h"
+#include "mixedmode/maths.h"
 
 namespace tarnwick {
 namespace {
@@ -52,7 +53,7 @@ bool PowerMayOverflow(double a) { return a / 20 > 308; }
 
 // The magnitude 10 ^ (a / 20) of DB element (r, c); fails when it overflows.
 double DecibelMagnitude(const SParamTable& table, int r, int c) {
-  return Checked(std::pow(10.0, table.cell[r][c][1] / 20), r, c, "the magnitude");
+  return Checked(TenToThe(table.cell[r][c][1] / 20), r, c, "the magnitude");
 }
 
 // The angle of element (r, c) times pi; fails when it overflows.
@@ -67,7 +68,8 @@ Element ToRealImaginary(const SParamTable& table, int r, int c, Format format) {
       format == Format::kDecibelAngle ? DecibelMagnitude(table, r, c) : table.cell[r][c][1];
   // The product first, then the division: in that order the last digit comes out as defined.
   const double theta = AngleProduct(table, r, c) / 180;
-  return {std::cos(theta) * magnitude, std::sin(theta) * magnitude};
+  const CosSine angle = CosSin(theta);
+  return {angle.cos * magnitude, angle.sin * magnitude};
 }
 
 // Whether an element could fail: its angle product overflowing, or in DB its power.
@@ -145,7 +147,7 @@ double ComputeSdd21Db(const SParamTable& table, std::string_view dataFormat) {
     }
     throw RunFailure{FailureCode::kInvalidArgument, std::move(detail), {}};
   }
-  return (std::log(m) / std::log(10.0)) * 20;
+  return (NaturalLog(m) / std::log(10.0)) * 20;
 }
 
 }  // namespace tarnwick
