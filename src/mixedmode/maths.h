@@ -1,34 +1,15 @@
 // The elementary functions of the SDD21 conversion. The Linux program takes them from the C
 // library, whose digits its results are defined by. The Windows program is 32-bit, and there
 // the C library's are several times slower (pow about 120 ns against 14 ns, cos and sin 39
-// against 12, log 32 against 5), so it uses the conversion's own, which agree with them to a
-// few units in the last place.
+// against 12, log 32 against 5), so it uses the conversion's own (own_maths.h), which agree
+// with them to a few units in the last place.
 #pragma once
 
 #include <cmath>
 
+#include "mixedmode/own_maths.h"
+
 namespace tarnwick {
-
-struct CosSine {
-  double cos;
-  double sin;
-};
-
-namespace own {
-
-// 10 ^ y to within two units in the last place for |y| up to 300; beyond that, and for NaN,
-// std::pow(10, y) itself, so that overflow gives infinity exactly where the C library's does.
-double TenToThe(double y);
-
-// cos and sin of `theta` radians to within two units in the last place for |theta| up to 2^20;
-// beyond that, and for NaN or infinity, std::cos and std::sin themselves.
-CosSine CosSin(double theta);
-
-// The natural logarithm of `x` to within two units in the last place for normal positive `x`;
-// for zero, subnormal, negative, infinite and NaN `x`, std::log(x) itself.
-double NaturalLog(double x);
-
-}  // namespace own
 
 // 10 ^ y. Never fails; overflows to infinity.
 inline double TenToThe(double y) {

@@ -32,11 +32,14 @@ std::string ElementName(int row, int column) {
   return std::string(name, sizeof name);
 }
 
+[[noreturn, gnu::noinline, gnu::cold]] void FailElement(int row, int column, const char* what) {
+  FailOverflow(std::string(what) + " of " + ElementName(row, column) +
+               " is beyond the double range");
+}
+
+// `value`, unless it overflowed. The failure is built apart, so that this check is inlined.
 double Checked(double value, int row, int column, const char* what) {
-  if (std::isinf(value)) {
-    FailOverflow(std::string(what) + " of " + ElementName(row, column) +
-                 " is beyond the double range");
-  }
+  if (std::isinf(value)) FailElement(row, column, what);
   return value;
 }
 
@@ -63,7 +66,8 @@ double AngleProduct(const SParamTable& table, int r, int c) {
 
 // Element (r, c) of an MA or DB table as real and imaginary parts; fails on its power or
 // angle product as the full conversion does.
-Element ToRealImaginary(const SParamTable& table, int r, int c, Format format) {
+[[gnu::always_inline]] inline Element ToRealImaginary(const SParamTable& table, int r, int c,
+                                                      Format format) {
   const double magnitude =
       format == Format::kDecibelAngle ? DecibelMagnitude(table, r, c) : table.cell[r][c][1];
   // The product first, then the division: in that order the last digit comes out as defined.

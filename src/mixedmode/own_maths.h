@@ -1,24 +1,35 @@
-#include "mixedmode/maths.h"
+// The conversion's own cos, sin, 10^y and log, for the Windows program: inline, since on a
+// 32-bit target every double that a call returns crosses the x87 stack and memory. Not an
+// interface: maths.h is.
+#pragma once
 
 #include <bit>
+#include <cmath>
 #include <cstdint>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
 
-namespace tarnwick::own {
-namespace {
+namespace tarnwick {
+
+// The cosine and sine of one angle.
+struct CosSine {
+  double cos;
+  double sin;
+};
+
+namespace own::kernel {
 
 // Adding and then taking away 1.5 * 2^52 rounds a double of magnitude below 2^51 to the nearest
 // integer, ties to even, in the double arithmetic itself.
 constexpr double kRoundingShift = 6755399441055744.0;
 
-double RoundToInteger(double x) { return (x + kRoundingShift) - kRoundingShift; }
+inline double RoundToInteger(double x) { return (x + kRoundingShift) - kRoundingShift; }
 
 // The rounding error of the product `product` = a * b: a * b - product exactly, by Dekker's
 // splitting of each factor into halves of 26 bits, whose products are exact.
-double ProductError(double a, double b, double product) {
+inline double ProductError(double a, double b, double product) {
   constexpr double kSplitter = 134217729.0;  // 2^27 + 1
   const double aSplit = a * kSplitter;
   const double aHigh = aSplit - (aSplit - a);
@@ -30,7 +41,7 @@ double ProductError(double a, double b, double product) {
 }
 
 // 2^k for k from -1022 to 1023.
-double PowerOfTwo(int k) {
+inline double PowerOfTwo(int k) {
 #ifdef __SSE2__
   // Built in a vector register: on a 32-bit target the bits would cross memory in two halves,
   // which the load of the whole double then waits for.
@@ -48,7 +59,7 @@ constexpr double kLn2Low = 2.3190468138462996e-17;
 
 // e^s - 1 - s - s^2 / 2 for |s| up to 0.35: the Taylor terms to s^13, whose next term is
 // below 2^-57 of e^s.
-double ExpTail(double s) {
+inline double ExpTail(double s) {
   constexpr double kInverseFactorials[] = {
       1.0 / 6,      1.0 / 24,      1.0 / 120,      1.0 / 720,       1.0 / 5040,        1.0 / 40320,
       1.0 / 362880, 1.0 / 3628800, 1.0 / 39916800, 1.0 / 479001600, 1.0 / 6227020800.0};
@@ -72,7 +83,7 @@ constexpr double kTwoOverPi = 0.6366197723675814;
 
 // sin r and cos r for |r| up to pi / 4 and a little more: Taylor terms to r^17 and r^16, whose
 // next terms are below 2^-57 of the result.
-CosSine CosSinNear(double r) {
+inline CosSine CosSinNear(double r) {
   const double z = r * r;
   // 1/17!, -1/15!, ..., -1/3!
   constexpr double kSine[] = {
@@ -99,9 +110,14 @@ constexpr double kSqrt2 = 1.4142135623730951;
 constexpr double kLn2High42 = 0.6931471805598903;
 constexpr double kLn2Low42 = 5.497923018708371e-14;
 
-}  // namespace
+}  // namespace own::kernel
 
-double TenToThe(double y) {
+namespace own {
+
+// 10 ^ y to within two units in the last place for |y| up to 300; beyond that, and for NaN,
+// std::pow(10, y) itself, so that overflow gives infinity exactly where the C library's does.
+inline double TenToThe(double y) {
+  using namespace kernel;
   if (!(y >= -300 && y <= 300)) return std::pow(10.0, y);
   // y log2(10) = k + r with k an integer; 10^y = 2^k e^(r ln 2). Both products are carried to
   // twice the precision: an error in them is an error in the exponent.
@@ -116,7 +132,10 @@ double TenToThe(double y) {
   return (e + e * sLow) * scale;
 }
 
-CosSine CosSin(double theta) {
+// cos and sin of `theta` radians to within two units in the last place for |theta| up to 2^20;
+// beyond that, and for NaN or infinity, std::cos and std::sin themselves.
+inline CosSine CosSin(double theta) {
+  using namespace kernel;
   if (!(theta >= -0x1p20 && theta <= 0x1p20)) return {std::cos(theta), std::sin(theta)};
   // Zero keeps its sign, which the sum in the polynomial would lose.
   if (theta == 0) return {1, theta};
@@ -136,7 +155,10 @@ CosSine CosSin(double theta) {
   }
 }
 
-double NaturalLog(double x) {
+// The natural logarithm of `x` to within two units in the last place for normal positive `x`;
+// for zero, subnormal, negative, infinite and NaN `x`, std::log(x) itself.
+inline double NaturalLog(double x) {
+  using namespace kernel;
   if (!(x >= 0x1p-1022 && x <= 0x1.fffffffffffffp1023)) return std::log(x);
     // x = 2^e f with f between sqrt(1/2) and sqrt(2); ln f = ln(1 + g) from s = g / (2 + g),
     // ln(1 + g) = g - (g^2 / 2 - s (g^2 / 2 + R)), where R = 2 s^2 / 3 + 2 s^4 / 5 + ...
@@ -176,4 +198,5 @@ double NaturalLog(double x) {
   return ed * kLn2High42 + (g - (halfSquare - (s * (halfSquare + rest) + ed * kLn2Low42)));
 }
 
-}  // namespace tarnwick::own
+}  // namespace own
+}  // namespace tarnwick
