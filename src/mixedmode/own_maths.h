@@ -159,9 +159,9 @@ inline CosSine CosSin(double theta) {
 // for zero, subnormal, negative, infinite and NaN `x`, std::log(x) itself.
 inline double NaturalLog(double x) {
   using namespace kernel;
+  // x = 2^e f with f between sqrt(1/2) and sqrt(2); ln f = ln(1 + g) from s = g / (2 + g),
+  // ln(1 + g) = g - (g^2 / 2 - s (g^2 / 2 + R)), where R = 2 s^2 / 3 + 2 s^4 / 5 + ...
   if (!(x >= 0x1p-1022 && x <= 0x1.fffffffffffffp1023)) return std::log(x);
-    // x = 2^e f with f between sqrt(1/2) and sqrt(2); ln f = ln(1 + g) from s = g / (2 + g),
-    // ln(1 + g) = g - (g^2 / 2 - s (g^2 / 2 + R)), where R = 2 s^2 / 3 + 2 s^4 / 5 + ...
 #ifdef __SSE2__
   // In the vector registers: on a 32-bit target a double's bits in integer registers would
   // cross memory twice.
