@@ -1,7 +1,8 @@
 // Fuzz target: the whole conversion over arbitrary bytes, in memory, through the same line
 // loop as a file run. The first byte chooses how the input is cut into blocks. Checks that the
 // run ends normally or with one documented failure on one line, that the table is the header
-// and complete rows of two numbers that read back, and that another cutting gives the same.
+// and complete rows of two numbers that read back, and that other cuttings give the same, also
+// with each block looked ahead in as the worker threads do.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -19,26 +20,32 @@ namespace {
 struct Outcome {
   std::string table;
   std::string failure;  // the one-line report, empty after a normal end
+  std::uint64_t lines = 0;
+  std::uint64_t records = 0;
 };
 
-Outcome Convert(std::string_view input, std::size_t block) {
+Outcome Convert(std::string_view input, std::size_t block, bool lookAhead = false) {
   tarnwick::RunState state;
   state.inputName = "fuzz.s4p";
   tarnwick::WriteHeader(state.out);
+  tarnwick::Lookahead ahead;
+  std::string failure;
   try {
     for (std::size_t at = 0; at < input.size(); at += block) {
-      tarnwick::ConsumeInput(state, input.substr(at, block));
+      const std::string_view bytes = input.substr(at, block);
+      if (lookAhead) tarnwick::LookAhead(ahead, state.reader, bytes);
+      tarnwick::ConsumeInput(state, bytes, lookAhead ? &ahead : nullptr);
     }
     tarnwick::FinishInput(state);
-  } catch (const tarnwick::RunFailure& failure) {
-    const int code = static_cast<int>(failure.code);
+  } catch (const tarnwick::RunFailure& thrown) {
+    const int code = static_cast<int>(thrown.code);
     if (code < 12 || code > 20) {
       std::fprintf(stderr, "unexpected failure number %d\n", code);
       std::abort();
     }
-    return {state.out, tarnwick::FormatFailure(failure)};
+    failure = tarnwick::FormatFailure(thrown);
   }
-  return {state.out, {}};
+  return {state.out, failure, state.lineNumber, state.reader.records};
 }
 
 void Require(bool condition, const char* what) {
@@ -79,5 +86,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Outcome whole = Convert(input, input.size() + 1);
   Require(cut.table == whole.table, "the table does not depend on the cutting");
   Require(cut.failure == whole.failure, "the failure does not depend on the cutting");
+  // Blocks that can hold a run of whole records, which is what looking ahead finds.
+  const Outcome ahead = Convert(input, 150 + data[0] * 7U % 1000, true);
+  Require(ahead.table == cut.table && ahead.failure == cut.failure && ahead.lines == cut.lines &&
+              ahead.records == cut.records,
+          "looking ahead changes nothing");
   return 0;
 }

@@ -175,6 +175,29 @@ TEST(RealFiles, ConvertToTheirReferenceRows) {
   }
 }
 
+TEST(RealFiles, ConvertToTheirReferenceRowsWhenReadAheadOnEveryCore) {
+  // Each file repeated whole up to a few mebibytes: large inputs are read ahead by worker
+  // threads, and every repetition must give the reference rows again.
+  const fs::path folder = NewFolder();
+  for (const char* name : {"rs_znb8_hz_ri", "minicircuits_zx10q_mhz_db_nonascii",
+                           "cst_example_4ports_mhz_ma", "agilent_e5071b_hz_db_r75_tabs"}) {
+    const std::string once = ReadFile(kData / "real" / (std::string(name) + ".s4p"));
+    const std::string rows = ReadFile(kData / "expected" / (std::string(name) + ".csv"));
+    std::string input;
+    std::string expected = kHeader;
+    while (input.size() < (std::size_t{3} << 20)) {
+      input += once;
+      expected += rows.substr(std::string_view(kHeader).size());
+    }
+    const std::string file = std::string(name) + ".s4p";
+    WriteFile(folder / file, input);
+    const Outcome outcome = RunProgram(folder, {file});
+    EXPECT_EQ(outcome.status, 0) << name;
+    EXPECT_EQ(outcome.errors, "") << name;
+    ExpectSameTable(ReadFile(folder / (std::string(name) + ".csv")), expected, name);
+  }
+}
+
 TEST(RealFiles, UnequalReferenceImpedancesAreRefused) {
   const fs::path folder = NewFolder();
   for (const auto& [name, line] : {std::pair{"touchstone2_example_full_ghz_ma_unequal_ref", 8},

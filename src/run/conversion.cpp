@@ -40,11 +40,13 @@ double FrequencyInHertz(const ReaderState& reader) {
   return hertz;
 }
 
-void CompleteRecord(RunState& state) {
+void CompleteRecord(const ReaderState& reader, std::string& out) {
   // The SDD21 value first: when both fail, its failure is the one reported.
-  const double sdd21 = ComputeSdd21Db(state.reader.table, state.reader.dataFormat);
-  WriteRow(state.out, FrequencyInHertz(state.reader), sdd21);
+  const double sdd21 = ComputeSdd21Db(reader.table, reader.dataFormat);
+  WriteRow(out, FrequencyInHertz(reader), sdd21);
 }
+
+void CompleteRecord(RunState& state) { CompleteRecord(state.reader, state.out); }
 
 // Runs `handle` for the line just counted; a failure that names no place is given that line.
 template <typename Handle>
@@ -95,13 +97,30 @@ void HandleLine(RunState& state, std::string_view line) {
   });
 }
 
+// The plain-line path for the line from `p` to the LF at `lf`.
+PlainLine FeedPlainLine(ReaderState& reader, const char* p, const char* lf) {
+  if (static_cast<std::size_t>(lf - p) > kMaxLineBytes) return PlainLine::kNotPlain;
+  const char* const lineEnd = lf != p && lf[-1] == '\r' ? lf - 1 : lf;
+  return FeedPlainDataLine(reader, p, lineEnd);
+}
+
+// Whether the line from `p` to the LF at `lf` is one that the line loop skips in any state where
+// plain lines are data: blank, or a comment after nothing but spaces and tabs, and ended by the
+// LF alone or CR LF.
+bool IsSkippedLine(const char* p, const char* lf) {
+  const char* const lineEnd = lf != p && lf[-1] == '\r' ? lf - 1 : lf;
+  const char* content = p;
+  while (content != lineEnd && IsSeparator(*content)) ++content;
+  if (static_cast<std::size_t>(content - p) > kMaxLineBytes) return false;
+  if (content != lineEnd && *content != '!') return false;
+  return FindByte(content, lineEnd, '\r') == nullptr;
+}
+
 // Takes the line from `p` to the LF at `lf` when it is a plain data line. False when it is
 // not, having changed nothing that handling the line the general way does not set again.
 bool HandlePlainLine(RunState& state, const char* p, const char* lf) {
-  if (static_cast<std::size_t>(lf - p) > kMaxLineBytes) return false;
-  const char* const lineEnd = lf != p && lf[-1] == '\r' ? lf - 1 : lf;
   const bool firstOfRecord = state.reader.lineInRecord == 1;
-  const PlainLine plain = FeedPlainDataLine(state.reader, p, lineEnd);
+  const PlainLine plain = FeedPlainLine(state.reader, p, lf);
   if (plain == PlainLine::kNotPlain) return false;
   ++state.lineNumber;
   if (firstOfRecord) state.recordLine = state.lineNumber;
@@ -150,9 +169,123 @@ void HandleCarry(RunState& state) {
   state.carryInComment = false;
 }
 
+// Whether a run found ahead holds at the loop's state, which is at the run's first byte.
+bool RunHolds(const ReaderState& reader, const ReaderState& assumed) {
+  return reader.lineInRecord == 1 && reader.plainLinesAreData &&
+         reader.frequencyMultiplier == assumed.frequencyMultiplier &&
+         reader.dataFormat == assumed.dataFormat;
+}
+
+// The records from `begin` to the start of the last: the last is read again by the line loop,
+// so that the state it leaves is what reading every line would have left.
+void TakeRun(RunState& state, const Lookahead& ahead, const LookaheadRun& run) {
+  state.out.append(ahead.out, run.outBegin, run.outEnd - run.outBegin);
+  state.lineNumber += run.lines;
+  state.reader.records += run.records;
+}
+
+// The run being found ahead: where it begins, where its last whole record begins, and where the
+// record being read begins.
+struct OpenRun {
+  LookaheadRun run;
+  bool open = false;
+  std::uint64_t records = 0;  // whole records since begin
+  std::uint64_t lines = 0;    // lines since begin
+  const char* lastRecord = nullptr;
+  std::uint64_t linesBeforeLast = 0;
+  std::size_t outBeforeLast = 0;
+  const char* record = nullptr;
+  std::uint64_t linesBeforeRecord = 0;
+  std::size_t outBeforeRecord = 0;
+};
+
+// Ends the open run, which is kept when it holds two records or more.
+void CloseRun(Lookahead& ahead, OpenRun& open) {
+  if (!open.open) return;
+  if (open.records >= 2) {
+    open.run.resume = open.lastRecord;
+    open.run.lines = open.linesBeforeLast;
+    open.run.records = open.records - 1;
+    open.run.outEnd = open.outBeforeLast;
+    ahead.runs.push_back(open.run);
+    ahead.out.resize(open.outBeforeLast);
+  } else {
+    ahead.out.resize(open.run.outBegin);
+  }
+  open = OpenRun{};
+}
+
+void FindRuns(Lookahead& ahead, std::string_view bytes) {
+  ReaderState& reader = ahead.reader;
+  const char* const end = bytes.data() + bytes.size();
+  // The block may begin inside a line: records are looked for from its first line end on.
+  const char* p = FindLineFeed(bytes.data(), end);
+  if (p == nullptr) return;
+  ++p;
+  OpenRun open;
+  reader.lineInRecord = 1;
+  for (;;) {
+    const char* const lf = FindLineFeed(p, end);
+    // The line loop's own bound for its plain-line path.
+    if (lf == nullptr || end - lf < 16) break;
+    const char* const line = p;
+    p = lf + 1;
+    if (IsSkippedLine(line, lf)) {
+      if (open.open) ++open.lines;
+      continue;
+    }
+    const bool firstOfRecord = reader.lineInRecord == 1;
+    const PlainLine plain = FeedPlainLine(reader, line, lf);
+    if (plain == PlainLine::kNotPlain) {
+      // The line is tried again as a record's first, or else the next one is; a misplaced guess
+      // is caught by the loop, which takes a run only where its own state is at a record's start.
+      CloseRun(ahead, open);
+      reader.lineInRecord = 1;
+      if (!firstOfRecord) p = line;
+      continue;
+    }
+    if (firstOfRecord) {
+      if (!open.open) {
+        open.open = true;
+        open.run.begin = line;
+        open.run.outBegin = ahead.out.size();
+      }
+      open.record = line;
+      open.linesBeforeRecord = open.lines;
+      open.outBeforeRecord = ahead.out.size();
+    }
+    ++open.lines;
+    if (plain != PlainLine::kCompletedRecord) continue;
+    try {
+      CompleteRecord(reader, ahead.out);
+    } catch (const RunFailure&) {
+      // The loop reports the failure, on this record's line.
+      break;
+    }
+    ++open.records;
+    open.lastRecord = open.record;
+    open.linesBeforeLast = open.linesBeforeRecord;
+    open.outBeforeLast = open.outBeforeRecord;
+  }
+  CloseRun(ahead, open);
+}
+
 }  // namespace
 
-void ConsumeInput(RunState& state, std::string_view bytes) {
+void LookAhead(Lookahead& ahead, const ReaderState& settings, std::string_view bytes) {
+  ahead.runs.clear();
+  ahead.out.clear();
+  if (!settings.plainLinesAreData) return;
+  try {
+    ahead.reader = settings;
+    FindRuns(ahead, bytes);
+  } catch (...) {
+    // Nothing found ahead is no failure: the line loop reads every line itself.
+    ahead.runs.clear();
+  }
+}
+
+void ConsumeInput(RunState& state, std::string_view bytes, const Lookahead* ahead) {
   if (state.lineNumber == 0 && state.firstLine.size() < kFirstLineBytes) {
     // Kept apart from the line itself, whose comment is not held when a block cuts it.
     const std::string_view head = bytes.substr(0, kFirstLineBytes - state.firstLine.size());
@@ -178,7 +311,17 @@ void ConsumeInput(RunState& state, std::string_view bytes) {
     HandleCarry(state);
     p = SkipLineEnd(state, lineEnd, end);
   }
+  const LookaheadRun* run = ahead != nullptr ? ahead->runs.data() : nullptr;
+  const LookaheadRun* const lastRun = ahead != nullptr ? run + ahead->runs.size() : nullptr;
   while (p != end) {
+    if (run != lastRun && p >= run->begin) {
+      if (p == run->begin && RunHolds(state.reader, ahead->reader)) {
+        TakeRun(state, *ahead, *run);
+        p = run->resume;
+      }
+      ++run;
+      continue;
+    }
     if (lf != nullptr && lf < p) lf = FindLineFeed(p, end);
     // Most lines are plain data lines. Those that end sixteen bytes or more before the block
     // does are taken whole up to their LF, without looking for a CR before it.

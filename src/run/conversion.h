@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "touchstone/touchstone.h"
 
@@ -24,10 +25,39 @@ struct RunState {
   std::string foreignText;           // the start of that line, for the message
 };
 
+// A run of whole records that the line loop's plain-line path takes, found ahead of the loop on
+// another thread. It holds for the loop when the loop reaches `begin` at a record's start with
+// the settings assumed: the loop then appends the rows, counts the lines and records, and goes
+// on at `resume`, the last record's start, reading that record itself so that its state after
+// the run is its own.
+struct LookaheadRun {
+  const char* begin = nullptr;   // the first record's first byte, just after a LF
+  const char* resume = nullptr;  // the last record's first byte
+  std::uint64_t lines = 0;       // lines from begin to resume
+  std::uint64_t records = 0;     // records from begin to resume
+  std::size_t outBegin = 0;      // their rows in Lookahead::out
+  std::size_t outEnd = 0;
+};
+
+// What was found ahead in one block, with the settings it assumed.
+struct Lookahead {
+  std::vector<LookaheadRun> runs;  // in the order of the block
+  std::string out;
+  ReaderState reader;  // the settings assumed, then the worker's own state
+};
+
+// Finds in the block `bytes` the runs of two or more records that the line loop's plain-line path
+// takes, given `settings`, the reader's state before the block: each from a line after a LF that
+// begins a record to a line that path does not take or a record whose row fails. Never throws;
+// finds nothing on any failure, out of memory included.
+void LookAhead(Lookahead& ahead, const ReaderState& settings, std::string_view bytes);
+
 // Handles every line that `bytes` completes and keeps the unfinished rest for the next call;
-// appends the rows of completed records to state.out. Throws RunFailure (with the input's
-// name and line number) at the first bad line; rows before it are already in state.out.
-void ConsumeInput(RunState& state, std::string_view bytes);
+// appends the rows of completed records to state.out. Where `ahead` holds what LookAhead found
+// in these bytes and holds for the state that the lines before it leave, its rows and state are
+// taken in place of those lines' own. Throws RunFailure (with the input's name and line number)
+// at the first bad line; rows before it are already in state.out.
+void ConsumeInput(RunState& state, std::string_view bytes, const Lookahead* ahead = nullptr);
 
 // Handles a last line that has no line end. Throws RunFailure as ConsumeInput does, and
 // incomplete record when the input ends inside a record, holds no record at all, or holds

@@ -1,6 +1,5 @@
 #include "run/run.h"
 
-#include <memory>
 #include <new>
 #include <optional>
 #include <utility>
@@ -8,24 +7,13 @@
 #include "failure/failure.h"
 #include "platform/platform.h"
 #include "run/conversion.h"
+#include "run/read_ahead.h"
 #include "run/result.h"
 
 namespace tarnwick {
 namespace {
 
-// Large reads keep the kernel's copy cheap; a page-aligned buffer keeps it fast.
-constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
-constexpr std::align_val_t kBlockAlignment{4096};
 constexpr std::size_t kFlushBytes = std::size_t{256} << 10;
-
-struct AlignedDelete {
-  void operator()(char* block) const { ::operator delete[](block, kBlockAlignment); }
-};
-
-std::unique_ptr<char[], AlignedDelete> NewBlock() {
-  return std::unique_ptr<char[], AlignedDelete>(
-      static_cast<char*>(::operator new[](kBlockBytes, kBlockAlignment)));
-}
 
 // Writes the rows held so far to the temporary result. A table that cannot be written whole is
 // no result: at a failure the temporary file is removed at once.
@@ -47,13 +35,12 @@ void WriteRows(RunState& state, ResultFile& result) {
 // Converts the open input into the result, which is committed at the end.
 void Convert(RunState& state, FileHandle input, ResultFile& result, const FileStamp& opened) {
   WriteHeader(state.out);
-  const auto block = NewBlock();
-  std::uint64_t bytesRead = 0;
-  while (const std::size_t got = ReadInput(input, block.get(), kBlockBytes, state.inputName)) {
-    bytesRead += got;
-    ConsumeInput(state, std::string_view(block.get(), got));
-    if (state.out.size() >= kFlushBytes) WriteRows(state, result);
-  }
+  const std::uint64_t bytesRead =
+      ReadAhead(input, state.inputName, state.reader, ReadAheadShapeFor(opened.size),
+                [&](std::string_view bytes, const Lookahead* ahead) {
+                  ConsumeInput(state, bytes, ahead);
+                  if (state.out.size() >= kFlushBytes) WriteRows(state, result);
+                });
   // A table that matches no state of the input is no result.
   if (opened.regular && (StampOf(input) != opened || bytesRead != opened.size)) {
     DiscardResult(result);

@@ -1,0 +1,181 @@
+#include "run/read_ahead.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+
+#include "failure/failure.h"
+#include "failure_of.h"
+#include "run/conversion.h"
+
+namespace tarnwick {
+namespace {
+
+// A conversion's whole outcome: its rows, its failure, and how far its state got.
+std::string Outcome(const RunState& state, const std::optional<RunFailure>& failure) {
+  return state.out + (failure ? FormatFailure(*failure) : "no failure") + "\nlines " +
+         std::to_string(state.lineNumber) + ", records " + std::to_string(state.reader.records) +
+         ", line in record " + std::to_string(state.reader.lineInRecord);
+}
+
+// `input` fed in blocks of `block` bytes; with `lookAhead`, each block is first looked ahead in
+// with the settings of `settings`: the state before the block, or the state after the first.
+enum class Settings { kNone, kCurrent, kAfterFirstBlock };
+std::string Convert(std::string_view input, std::size_t block, Settings settings) {
+  RunState state;
+  state.inputName = "board.s4p";
+  Lookahead ahead;
+  ReaderState first;
+  const auto failure = FailureOf([&] {
+    for (std::size_t at = 0; at < input.size(); at += block) {
+      const std::string_view bytes = input.substr(at, block);
+      if (settings == Settings::kNone || at == 0) {
+        ConsumeInput(state, bytes);
+        first = state.reader;
+        continue;
+      }
+      LookAhead(ahead, settings == Settings::kCurrent ? state.reader : first, bytes);
+      ConsumeInput(state, bytes, &ahead);
+    }
+    FinishInput(state);
+  });
+  return Outcome(state, failure);
+}
+
+// A file of `records` records with what real files hold between and inside them: comments,
+// blank lines, CR LF and LF, tabs, a record on one line, values of a thousand and more, option
+// lines that change the format and unit. `fault` adds one bad line halfway, or cuts the last record
+// short.
+enum class Fault { kNone, kBadValue, kOverflow, kZeroMagnitude, kShortRow, kMissingRow, kCutShort };
+std::string Generate(unsigned seed, int records, Fault fault) {
+  std::mt19937 random(seed);
+  const auto chance = [&](int percent) { return int(random() % 100) < percent; };
+  const auto value = [&] {
+    char text[32];
+    const double magnitude =
+        chance(3) ? 1000.0 + double(random() % 100) : double(random() % 2000) / 1000.0;
+    std::snprintf(text, sizeof text, chance(50) ? "%.6f" : "%.9e",
+                  chance(50) ? -magnitude : magnitude);
+    return std::string(text);
+  };
+  const auto space = [&] { return chance(10) ? "\t" : chance(10) ? "   " : " "; };
+  const auto end = [&] { return chance(30) ? "\r\n" : "\n"; };
+  std::string text = "! generated\n# GHz S RI R 50\n";
+  const int faultAt = fault == Fault::kCutShort ? records - 1 : records / 2 + int(random() % 5);
+  for (int record = 0; record < records; ++record) {
+    if (chance(2)) text += "! between records" + std::string(end());
+    if (chance(1)) text += end();
+    if (chance(1)) {
+      const char* const units[] = {"GHz", "MHz"};
+      const char* const formats[] = {"RI", "MA", "DB"};
+      text += std::string("# ") + units[random() % 2] + " S " + formats[random() % 3] + end();
+    }
+    const bool oneLine = record != faultAt && chance(1);
+    text += std::to_string(1 + record) + ".5";
+    const int rows = fault == Fault::kMissingRow && record == faultAt ? 3 : 4;
+    for (int row = 1; row <= rows; ++row) {
+      if (row > 1) {
+        if (!oneLine) text += end();
+        if (!oneLine && chance(1)) text += "! inside a record" + std::string(end());
+      }
+      for (int pair = 1; pair <= 4; ++pair) {
+        for (int part = 0; part < 2; ++part) {
+          std::string number = value();
+          if (record == faultAt) {
+            if (fault == Fault::kBadValue && row == 3 && pair == 2) number = "1.2.3";
+            if (fault == Fault::kOverflow && row == 2 && pair == 1) number = "1e200";
+            if (fault == Fault::kZeroMagnitude && (row == 2 || row == 4)) number = "0";
+            if (fault == Fault::kShortRow && row == 4 && pair == 4 && part == 1) continue;
+          }
+          text += space() + number;
+        }
+      }
+      if ((!oneLine || row == rows) && chance(2)) text += " ! after the values";
+    }
+    text += end();
+    if (fault == Fault::kCutShort && record == faultAt) {
+      text.resize(text.size() - 40);
+      break;
+    }
+  }
+  return text;
+}
+
+TEST(LookAhead, GivesWhatReadingEveryLineGives) {
+  for (const Fault fault : {Fault::kNone, Fault::kBadValue, Fault::kOverflow, Fault::kZeroMagnitude,
+                            Fault::kShortRow, Fault::kMissingRow, Fault::kCutShort}) {
+    for (unsigned seed = 1; seed <= 4; ++seed) {
+      const std::string input = Generate(seed, 600, fault);
+      const std::string expected = Convert(input, 1 << 20, Settings::kNone);
+      for (const std::size_t block : {97U, 1000U, 4096U, 65536U}) {
+        for (const Settings settings : {Settings::kCurrent, Settings::kAfterFirstBlock}) {
+          ASSERT_EQ(Convert(input, block, settings), expected)
+              << "seed " << seed << ", fault " << int(fault) << ", blocks of " << block;
+        }
+      }
+    }
+  }
+}
+
+TEST(LookAhead, FindsRunsOfWholeRecordsAndNothingWhereTheyCannotHold) {
+  const std::string record =
+      "1 0 0 0 0 0 0 0 0\n1 0 0 0 0 0 0 0\n0 0 0 0 0 0 0 0\n0 0 0 0 0 0 0 0\n";
+  ReaderState settings;
+  settings.dataFormat = "RI";
+  settings.hasOptionLine = true;
+  Lookahead ahead;
+  // The block begins inside a line; the run begins at the first record, takes blank and comment
+  // lines in its stride, ends at the option line, and leaves its last record to the line loop.
+  const std::string between = "\n  ! note\r\n";
+  const std::string block =
+      "0 0\n" + record + between + record + record + "# GHz S MA\n" + record + record;
+  LookAhead(ahead, settings, block);
+  ASSERT_EQ(ahead.runs.size(), 1U);
+  EXPECT_EQ(ahead.runs[0].begin, block.data() + 4);
+  EXPECT_EQ(ahead.runs[0].resume, block.data() + 4 + 2 * record.size() + between.size());
+  EXPECT_EQ(ahead.runs[0].lines, 10U);
+  EXPECT_EQ(ahead.runs[0].records, 2U);
+  EXPECT_EQ(ahead.out.substr(0, ahead.runs[0].outEnd),
+            "1,-6.02059991327962\r\n1,-6.02059991327962\r\n");
+  // Keywords that change how lines are read leave nothing to look ahead for.
+  settings.plainLinesAreData = false;
+  LookAhead(ahead, settings, block);
+  EXPECT_TRUE(ahead.runs.empty());
+}
+
+TEST(ReadAhead, PassesEveryBlockInOrderWithWhatTheWorkersFound) {
+  const std::filesystem::path path =
+      std::filesystem::temp_directory_path() / "tarnwick_read_ahead_test.s4p";
+  for (const Fault fault : {Fault::kNone, Fault::kBadValue}) {
+    const std::string input = Generate(7, 3000, fault);
+    std::ofstream(path, std::ios::binary) << input;
+    const std::string expected = Convert(input, 1 << 20, Settings::kNone);
+    for (const ReadAheadShape shape : {ReadAheadShape{4096, 3}, ReadAheadShape{65536, 1},
+                                       ReadAheadShape{1000, 0}, ReadAheadShape{333, 8}}) {
+      RunState state;
+      state.inputName = "board.s4p";
+      std::uint64_t bytes = 0;
+      const FileHandle file = OpenInput(path.string());
+      const auto failure = FailureOf([&] {
+        bytes = ReadAhead(file, state.inputName, state.reader, shape,
+                          [&](std::string_view block, const Lookahead* ahead) {
+                            ConsumeInput(state, block, ahead);
+                          });
+        FinishInput(state);
+      });
+      CloseQuietly(file);
+      EXPECT_EQ(Outcome(state, failure), expected) << shape.blockBytes << " " << shape.workers;
+      if (fault == Fault::kNone) {
+        EXPECT_EQ(bytes, input.size());
+      }
+    }
+  }
+  std::filesystem::remove(path);
+}
+
+}  // namespace
+}  // namespace tarnwick
