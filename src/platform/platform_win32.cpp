@@ -123,8 +123,17 @@ void WriteError(const std::string& text) {
 }
 
 void ShowBox(const std::string& text, UINT icon) {
+  // user32 is loaded only to show a box: loading it with the program costs every run, even one
+  // that shows none, a few milliseconds on Windows and a sixth of a small file's time under Wine.
+  // Only the system's own copy is ever loaded.
+  const HMODULE user32 = LoadLibraryExW(L"user32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+  if (user32 == nullptr) return;
+  using ShowMessageBox = int(WINAPI*)(HWND, LPCWSTR, LPCWSTR, UINT);
+  const auto show = reinterpret_cast<ShowMessageBox>(
+      reinterpret_cast<void*>(GetProcAddress(user32, "MessageBoxW")));
   // Fails at once where there is no desktop; the run ends the same way.
-  MessageBoxW(nullptr, Wide(text).c_str(), L"Tarnwick", MB_OK | icon);
+  if (show != nullptr) show(nullptr, Wide(text).c_str(), L"Tarnwick", MB_OK | icon);
+  FreeLibrary(user32);
 }
 
 }  // namespace
