@@ -16,7 +16,8 @@ headers=$(i686-w64-mingw32-objdump -p "$exe")
 grep -q 'Subsystem.*(Windows GUI)' <<<"$headers" || { echo "not a Windows GUI program"; exit 1; }
 dlls=$(grep 'DLL Name:' <<<"$headers" | awk '{print $3}' | tr '[:lower:]' '[:upper:]' | sort | tr '\n' ' ')
 echo "imports: $dlls"
-[ "$dlls" = "KERNEL32.DLL MSVCRT.DLL USER32.DLL " ] || { echo "unexpected DLLs"; exit 1; }
+# Only the system's own DLLs; user32 is loaded when a message box is shown, not at the start.
+[ "$dlls" = "KERNEL32.DLL MSVCRT.DLL " ] || { echo "unexpected DLLs"; exit 1; }
 
 export LANG=C.UTF-8 WINEARCH=win32 WINEDEBUG=-all WINEPREFIX="$PWD/build-win32/wineprefix"
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
