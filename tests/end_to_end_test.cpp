@@ -515,18 +515,31 @@ TEST(Results, AFailedWriteLeavesTheEarlierResultAndNoTemporaryFile) {
   }
 }
 
+// `records` RI records, each with its own S21, so that two such tables differ throughout.
+std::string ManyRecords(int records, double s21) {
+  std::string text = "# GHz S RI\n";
+  for (int i = 1; i <= records; ++i) {
+    text += std::to_string(i) + " 0 0 0 0 0 0 0 0\n" + std::to_string(s21) +
+            " 0.5 0 0 0 0 0 0\n0 0 0 0 0 0 0 0\n0 0 0 0 0.25 0 0 0\n";
+  }
+  return text;
+}
+
 TEST(Results, AnInputThatChangesWhileItIsReadGivesNoResult) {
   if (!kPosix) GTEST_SKIP() << "preloads a library into a Linux program";
   const fs::path folder = NewFolder();
-  WriteFile(folder / "board.s4p", kGoodFile);
-  WriteFile(folder / "board.csv", kEarlierResult);
-  const Outcome outcome = RunProgram(folder, {"board.s4p"}, Fault("truncate-input"));
-  EXPECT_EQ(outcome.status, 19);
-  EXPECT_EQ(outcome.errors,
-            "tarnwick: failure 19: read or write error: board.s4p: the input changed while it was "
-            "read; no result was written\n");
-  EXPECT_EQ(ReadFile(folder / "board.csv"), kEarlierResult);
-  EXPECT_EQ(Leftovers(folder), std::vector<std::string>());
+  // A small input is read in one block; a large one ahead, by worker threads.
+  for (const std::string& input : {std::string(kGoodFile), ManyRecords(40000, 0.5)}) {
+    WriteFile(folder / "board.s4p", input);
+    WriteFile(folder / "board.csv", kEarlierResult);
+    const Outcome outcome = RunProgram(folder, {"board.s4p"}, Fault("truncate-input"));
+    EXPECT_EQ(outcome.status, 19);
+    EXPECT_EQ(outcome.errors,
+              "tarnwick: failure 19: read or write error: board.s4p: the input changed while it "
+              "was read; no result was written\n");
+    EXPECT_EQ(ReadFile(folder / "board.csv"), kEarlierResult);
+    EXPECT_EQ(Leftovers(folder), std::vector<std::string>());
+  }
 }
 
 TEST(Results, ASymbolicLinkNamedAsTheResultIsReplacedNotItsTarget) {
@@ -541,14 +554,21 @@ TEST(Results, ASymbolicLinkNamedAsTheResultIsReplacedNotItsTarget) {
   ExpectSameTable(ReadFile(folder / "board.csv"), std::string(kHeader) + kGoodRow, "link");
 }
 
-// `records` RI records, each with its own S21, so that two such tables differ throughout.
-std::string ManyRecords(int records, double s21) {
-  std::string text = "# GHz S RI\n";
-  for (int i = 1; i <= records; ++i) {
-    text += std::to_string(i) + " 0 0 0 0 0 0 0 0\n" + std::to_string(s21) +
-            " 0.5 0 0 0 0 0 0\n0 0 0 0 0 0 0 0\n0 0 0 0 0.25 0 0 0\n";
-  }
-  return text;
+TEST(Results, AFailureFarIntoALargeInputKeepsEveryRowBeforeIt) {
+  // Read ahead by worker threads, the input still fails on its own line, after the same rows.
+  const fs::path folder = NewFolder();
+  std::string input = ManyRecords(40000, 0.5);
+  const std::string record30000 = "\n30000 0 0 0 0 0 0 0 0\n";
+  input.replace(input.find(record30000) + record30000.size(), 1, "x");
+  WriteFile(folder / "board.s4p", input);
+  const Outcome outcome = RunProgram(folder, {"board.s4p"});
+  EXPECT_EQ(outcome.status, 12);
+  EXPECT_EQ(outcome.errors,
+            "tarnwick: failure 12: type mismatch: board.s4p line 119999: \"x.500000\" is not a "
+            "number\n");
+  WriteFile(folder / "before.s4p", ManyRecords(29999, 0.5));
+  ASSERT_EQ(RunProgram(folder, {"before.s4p"}).status, 0);
+  EXPECT_EQ(ReadFile(folder / "board.csv"), ReadFile(folder / "before.csv"));
 }
 
 TEST(Results, TwoRunsOnOneResultNameLeaveOneWholeTable) {
