@@ -48,8 +48,9 @@ struct Lookahead {
 
 // Finds in the block `bytes` the runs of two or more records that the line loop's plain-line path
 // takes, given `settings`, the reader's state before the block: each from a line after a LF that
-// begins a record to a line that path does not take or a record whose row fails. Never throws;
-// finds nothing on any failure, out of memory included.
+// begins a record, blank and comment lines among its records included, to a line that path does
+// not take or a record whose row fails. Never throws; finds nothing on any failure, out of memory
+// included.
 void LookAhead(Lookahead& ahead, const ReaderState& settings, std::string_view bytes);
 
 // Handles every line that `bytes` completes and keeps the unfinished rest for the next call;
