@@ -20,6 +20,7 @@ namespace tarnwick {
 
 #ifdef _WIN32
 
+// A lock that one thread holds at a time, and a condition that threads wait on under it.
 struct WaitLock {
   SRWLOCK native = SRWLOCK_INIT;
 };
@@ -48,6 +49,7 @@ inline void WakeAll(WaitCondition& condition) { WakeAllConditionVariable(&condit
 
 #else
 
+// A lock that one thread holds at a time, and a condition that threads wait on under it.
 struct WaitLock {
   std::mutex native;
 };
