@@ -157,6 +157,11 @@ TEST(ConsumeInput, ReadsTouchstoneTwoKeywords) {
        "a four-port file has four"},
       {head + "[Reference]\nx\n",
        "failure 12: type mismatch: board.s4p line 5: \"x\" is not a number"},
+      // The layout may be said again inside a record, but not changed there.
+      {head + "1 0 0 0 0 0 0 0 0\n[Matrix Format] full\n" + (kRecord + 18), row},
+      {head + "1 0 0 0 0 0 0 0 0\n0 0 0 0 0 0 0 0\n[Matrix Format] Upper\n0 0 0 0\n0 0\n",
+       "failure 17: too few values: board.s4p line 6: [Matrix Format] changes after 2 of the 4 "
+       "lines of a record; it must come before the data"},
       {head + "[Matrix Format] Diagonal\n",
        "failure 20: unsupported file: board.s4p line 4: matrix format \"Diagonal\" is not Full, "
        "Lower or Upper"},

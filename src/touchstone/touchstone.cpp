@@ -284,15 +284,26 @@ void ApplyKeyword(ReaderState& state, const Keyword& keyword) {
     ReadReferences(state, argument);
   } else if (is("matrix format")) {
     const std::string_view format = NextField(argument);
+    MatrixFormat matrix = MatrixFormat::kFull;
     if (EqualsLowerCase(format, "full")) {
-      state.matrixFormat = MatrixFormat::kFull;
+      matrix = MatrixFormat::kFull;
     } else if (EqualsLowerCase(format, "lower")) {
-      state.matrixFormat = MatrixFormat::kLower;
+      matrix = MatrixFormat::kLower;
     } else if (EqualsLowerCase(format, "upper")) {
-      state.matrixFormat = MatrixFormat::kUpper;
+      matrix = MatrixFormat::kUpper;
     } else {
       FailUnsupported("matrix format " + QuoteText(format) + " is not Full, Lower or Upper");
     }
+    // Which elements a record's rows hold, and so which of them SDD21 reads, is settled by the
+    // layout its first line was read in: another layout halfway would mix the two.
+    if (matrix != state.matrixFormat && state.lineInRecord != 1) {
+      const int linesRead = state.lineInRecord - 1;
+      Fail(FailureCode::kTooFewValues, "[Matrix Format] changes after " +
+                                           std::to_string(linesRead) +
+                                           " of the 4 lines of a "
+                                           "record; it must come before the data");
+    }
+    state.matrixFormat = matrix;
   } else if (is("mixed-mode order")) {
     FailUnsupported(
         "the file holds mixed-mode parameters already; only single-ended S-parameters can be "

@@ -81,7 +81,8 @@ void ApplyOptionLine(ReaderState& state, std::string_view line);
 // unsupported file for a version other than 2.0 or 2.1, a port count other than 4, unequal
 // references, mixed-mode data or an unknown matrix format; type mismatch for a count or a
 // reference that is no number; too few values when a keyword line or an option line interrupts
-// [Reference]; index out of range for a fifth reference.
+// [Reference], or when [Matrix Format] changes inside a record; index out of range for a fifth
+// reference.
 void ApplyKeywordLine(ReaderState& state, std::string_view line);
 
 // Stores a data line's numbers at row lineInRecord and moves lineInRecord on; returns true when
