@@ -97,18 +97,22 @@ void HandleLine(RunState& state, std::string_view line) {
   });
 }
 
+// The end of the line from `p` to the LF at `lf`: the CR of a CR LF, or the LF.
+const char* LineEndBefore(const char* p, const char* lf) {
+  return lf != p && lf[-1] == '\r' ? lf - 1 : lf;
+}
+
 // The plain-line path for the line from `p` to the LF at `lf`.
 PlainLine FeedPlainLine(ReaderState& reader, const char* p, const char* lf) {
   if (static_cast<std::size_t>(lf - p) > kMaxLineBytes) return PlainLine::kNotPlain;
-  const char* const lineEnd = lf != p && lf[-1] == '\r' ? lf - 1 : lf;
-  return FeedPlainDataLine(reader, p, lineEnd);
+  return FeedPlainDataLine(reader, p, LineEndBefore(p, lf));
 }
 
 // Whether the line from `p` to the LF at `lf` is one that the line loop skips in any state where
 // plain lines are data: blank, or a comment after nothing but spaces and tabs, and ended by the
 // LF alone or CR LF.
 bool IsSkippedLine(const char* p, const char* lf) {
-  const char* const lineEnd = lf != p && lf[-1] == '\r' ? lf - 1 : lf;
+  const char* const lineEnd = LineEndBefore(p, lf);
   const char* content = p;
   while (content != lineEnd && IsSeparator(*content)) ++content;
   if (static_cast<std::size_t>(content - p) > kMaxLineBytes) return false;

@@ -297,11 +297,10 @@ void ApplyKeyword(ReaderState& state, const Keyword& keyword) {
     // Which elements a record's rows hold, and so which of them SDD21 reads, is settled by the
     // layout its first line was read in: another layout halfway would mix the two.
     if (matrix != state.matrixFormat && state.lineInRecord != 1) {
-      const int linesRead = state.lineInRecord - 1;
-      Fail(FailureCode::kTooFewValues, "[Matrix Format] changes after " +
-                                           std::to_string(linesRead) +
-                                           " of the 4 lines of a "
-                                           "record; it must come before the data");
+      const std::string linesRead = std::to_string(state.lineInRecord - 1);
+      Fail(FailureCode::kTooFewValues, "[Matrix Format] changes after " + linesRead +
+                                           " of the 4 lines of a record; it must come before "
+                                           "the data");
     }
     state.matrixFormat = matrix;
   } else if (is("mixed-mode order")) {
