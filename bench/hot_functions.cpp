@@ -7,7 +7,8 @@
 
 #include "decimal/number.h"
 #include "mixedmode/sdd21.h"
-#include "touchstone/touchstone.h"
+#include "touchstone/data_line.h"
+#include "touchstone/plain_line.h"
 
 namespace tarnwick {
 namespace {
@@ -40,7 +41,7 @@ const std::string kLines[] = {
 void BM_FeedDataLine(benchmark::State& state) {
   ReaderState reader;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(FeedDataLine(reader, kLines[reader.lineInRecord - 1]));
+    benchmark::DoNotOptimize(FeedDataLine(reader, kLines[reader.record.lineInRecord - 1]));
   }
 }
 BENCHMARK(BM_FeedDataLine);
@@ -48,7 +49,7 @@ BENCHMARK(BM_FeedDataLine);
 void BM_FeedDataLineForSdd21(benchmark::State& state) {
   ReaderState reader;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(FeedDataLineForSdd21(reader, kLines[reader.lineInRecord - 1]));
+    benchmark::DoNotOptimize(FeedDataLineForSdd21(reader, kLines[reader.record.lineInRecord - 1]));
   }
 }
 BENCHMARK(BM_FeedDataLineForSdd21);
@@ -60,8 +61,8 @@ void BM_FeedPlainDataLine(benchmark::State& state) {
     terminated.push_back(line + "\r\n" + kLines[0]);  // sixteen bytes and more after it
   ReaderState reader;
   for (auto _ : state) {
-    const std::string& line = terminated[static_cast<std::size_t>(reader.lineInRecord - 1)];
-    const char* const end = line.data() + kLines[reader.lineInRecord - 1].size();
+    const std::string& line = terminated[static_cast<std::size_t>(reader.record.lineInRecord - 1)];
+    const char* const end = line.data() + kLines[reader.record.lineInRecord - 1].size();
     benchmark::DoNotOptimize(FeedPlainDataLine(reader, line.data(), end));
   }
 }
@@ -71,7 +72,7 @@ void BM_ComputeSdd21Db(benchmark::State& state, const char* format) {
   ReaderState reader;
   for (const std::string& line : kLines) FeedDataLine(reader, line);
   for (auto _ : state) {
-    benchmark::DoNotOptimize(ComputeSdd21Db(reader.table, format));
+    benchmark::DoNotOptimize(ComputeSdd21Db(reader.record.table, ParseDataFormat(format)));
   }
 }
 BENCHMARK_CAPTURE(BM_ComputeSdd21Db, RI, "RI");

@@ -2,17 +2,21 @@
 // loop as a file run. The first byte chooses how the input is cut into blocks. Checks that the
 // run ends normally or with one documented failure on one line, that the table is the header
 // and complete rows of two numbers that read back, and that other cuttings give the same, also
-// with each block looked ahead in as the worker threads do.
+// with each block looked ahead in as the worker threads do, with the settings of the block before
+// it or of blocks further back.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "decimal/number.h"
 #include "failure/failure.h"
-#include "run/conversion.h"
+#include "run/line_loop.h"
+#include "run/lookahead.h"
 #include "run/result.h"
 
 namespace {
@@ -24,17 +28,25 @@ struct Outcome {
   std::uint64_t records = 0;
 };
 
-Outcome Convert(std::string_view input, std::size_t block, bool lookAhead = false) {
+// `input` in blocks of `block` bytes; with `lag` above 0, each block is looked ahead in with the
+// settings the line loop held `lag` blocks earlier, as the worker threads assume settings taken
+// when a block was read, several blocks before the loop reaches it.
+Outcome Convert(std::string_view input, std::size_t block, std::size_t lag = 0) {
   tarnwick::RunState state;
   state.inputName = "fuzz.s4p";
   tarnwick::WriteHeader(state.out);
-  tarnwick::Lookahead ahead;
+  tarnwick::FoundRuns ahead;
+  std::vector<tarnwick::LineSettings> earlier;  // the settings before each block
   std::string failure;
   try {
     for (std::size_t at = 0; at < input.size(); at += block) {
       const std::string_view bytes = input.substr(at, block);
-      if (lookAhead) tarnwick::LookAhead(ahead, state.reader, bytes);
-      tarnwick::ConsumeInput(state, bytes, lookAhead ? &ahead : nullptr);
+      earlier.push_back(state.reader.settings);
+      if (lag > 0) {
+        ahead.assumed = earlier[earlier.size() - std::min(lag, earlier.size())];
+        tarnwick::FindRuns(ahead, bytes);
+      }
+      tarnwick::ConsumeInput(state, bytes, lag > 0 ? &ahead : nullptr);
     }
     tarnwick::FinishInput(state);
   } catch (const tarnwick::RunFailure& thrown) {
@@ -87,9 +99,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Require(cut.table == whole.table, "the table does not depend on the cutting");
   Require(cut.failure == whole.failure, "the failure does not depend on the cutting");
   // Blocks that can hold a run of whole records, which is what looking ahead finds.
-  const Outcome ahead = Convert(input, 150 + data[0] * 7U % 1000, true);
-  Require(ahead.table == cut.table && ahead.failure == cut.failure && ahead.lines == cut.lines &&
-              ahead.records == cut.records,
-          "looking ahead changes nothing");
+  const std::size_t aheadBlock = 150 + data[0] * 7U % 1000;
+  for (const std::size_t lag : {std::size_t{1}, std::size_t{2} + data[0] % 4}) {
+    const Outcome ahead = Convert(input, aheadBlock, lag);
+    Require(ahead.table == cut.table && ahead.failure == cut.failure && ahead.lines == cut.lines &&
+                ahead.records == cut.records,
+            "looking ahead changes nothing, with the settings of any earlier block");
+  }
   return 0;
 }

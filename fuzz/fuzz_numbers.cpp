@@ -13,7 +13,6 @@
 
 #include "decimal/number.h"
 #include "decimal/write.h"
-#include "platform/platform.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);

@@ -15,7 +15,9 @@
 #include "decimal/number.h"
 #include "failure/failure.h"
 #include "mixedmode/sdd21.h"
-#include "touchstone/touchstone.h"
+#include "touchstone/data_line.h"
+#include "touchstone/line_kinds.h"
+#include "touchstone/plain_line.h"
 
 namespace {
 
@@ -30,7 +32,8 @@ Step Run(tarnwick::ReaderState& state, std::string_view line, Feed feed) {
   Step step;
   try {
     step.completed = feed(state, line);
-    if (step.completed) step.value = tarnwick::ComputeSdd21Db(state.table, state.dataFormat);
+    if (step.completed)
+      step.value = tarnwick::ComputeSdd21Db(state.record.table, state.settings.format);
   } catch (const tarnwick::RunFailure& failure) {
     step.failure = failure;
   }
@@ -48,16 +51,17 @@ void Same(const Step& a, const Step& b) {
 // `plain` as the fast path left it against `general` as the conversion's reader left it,
 // the frequency the fast path read included.
 bool SameReading(const tarnwick::ReaderState& plain, const tarnwick::ReaderState& general) {
-  if (!plain.frequencyText.empty()) {
-    const tarnwick::NumberResult read = tarnwick::ReadNumber(plain.frequencyText);
-    if (plain.frequency.status != read.status ||
-        std::memcmp(&plain.frequency.value, &read.value, sizeof read.value) != 0) {
+  const tarnwick::RecordInProgress& fast = plain.record;
+  if (!fast.frequencyText.empty()) {
+    const tarnwick::NumberResult read = tarnwick::ReadNumber(fast.frequencyText);
+    if (fast.frequency.status != read.status ||
+        std::memcmp(&fast.frequency.value, &read.value, sizeof read.value) != 0) {
       return false;
     }
   }
-  return plain.lineInRecord == general.lineInRecord &&
-         plain.frequencyText == general.frequencyText &&
-         std::memcmp(&plain.table, &general.table, sizeof plain.table) == 0;
+  return fast.lineInRecord == general.record.lineInRecord &&
+         fast.frequencyText == general.record.frequencyText &&
+         std::memcmp(&fast.table, &general.record.table, sizeof fast.table) == 0;
 }
 
 constexpr std::string_view kAfterLine = "\r\n12345678901234";

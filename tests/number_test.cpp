@@ -10,7 +10,7 @@
 #include <random>
 #include <string>
 
-#include "platform/platform.h"
+#include "decimal/number.h"
 
 namespace tarnwick {
 namespace {

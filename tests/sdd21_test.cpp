@@ -27,23 +27,23 @@ std::string Printed(double value) {
 TEST(ComputeSdd21Db, ConvertsEachFormat) {
   SParamTable ri;
   Set(ri, 2, 1, 1, 0);
-  EXPECT_EQ(Printed(ComputeSdd21Db(ri, "RI")), "-6.02059991327962");
-  EXPECT_EQ(Printed(ComputeSdd21Db(ri, "ri")), "-6.02059991327962");
+  EXPECT_EQ(Printed(ComputeSdd21Db(ri, DataFormat::kRealImaginary)), "-6.02059991327962");
+  EXPECT_EQ(Printed(ComputeSdd21Db(ri, ParseDataFormat("ri"))), "-6.02059991327962");
 
   SParamTable ma;
   Set(ma, 2, 1, 1, 0);
-  EXPECT_EQ(Printed(ComputeSdd21Db(ma, "Ma")), "-6.02059991327962");
+  EXPECT_EQ(Printed(ComputeSdd21Db(ma, ParseDataFormat("Ma"))), "-6.02059991327962");
 
   // The six-decimal pi leaves cos(90 degrees) at 3.3e-7; the magnitude still comes out 1.
   SParamTable quarter;
   Set(quarter, 2, 1, 2, 90);
-  EXPECT_EQ(Printed(ComputeSdd21Db(quarter, "MA")), "0");
+  EXPECT_EQ(Printed(ComputeSdd21Db(quarter, DataFormat::kMagnitudeAngle)), "0");
 
   // Unwritten cells are 0 dB, so magnitude 1, and S41 and S23 count too.
   SParamTable db;
   Set(db, 2, 1, -6, 45);
   Set(db, 4, 3, -20, -30);
-  EXPECT_EQ(Printed(ComputeSdd21Db(db, "dB")), "-2.00116913077224");
+  EXPECT_EQ(Printed(ComputeSdd21Db(db, ParseDataFormat("dB"))), "-2.00116913077224");
 
   SParamTable mixed;
   Set(mixed, 2, 1, 0.3, -0.4);
@@ -51,27 +51,19 @@ TEST(ComputeSdd21Db, ConvertsEachFormat) {
   Set(mixed, 2, 3, 0.05, -0.01);
   Set(mixed, 4, 3, 0.02, 0.03);
   Set(mixed, 1, 1, 1e300, -1e300);  // unused cells do not matter in RI
-  EXPECT_EQ(Printed(ComputeSdd21Db(mixed, "RI")), "-9.4836519601288");
+  EXPECT_EQ(Printed(ComputeSdd21Db(mixed, DataFormat::kRealImaginary)), "-9.4836519601288");
 }
 
 TEST(ComputeSdd21Db, FailsOnZeroMagnitude) {
   SParamTable table;
   Set(table, 2, 1, 0.5, 0.25);
   Set(table, 2, 3, 0.5, 0.25);
-  struct Case {
-    const char* format;
-    const char* detail;
-  };
-  const Case cases[] = {
-      {"RI", "the SDD21 magnitude is zero"},
-      {"", "the SDD21 magnitude is zero; no option line precedes the record"},
-      {"R", "the SDD21 magnitude is zero; data format \"R\" is not MA, DB or RI"},
-  };
-  for (const Case& c : cases) {
-    const auto failure = FailureOf([&] { ComputeSdd21Db(table, c.format); });
-    ASSERT_TRUE(failure) << c.format;
+  // No element can be converted without a known format.
+  for (const DataFormat format : {DataFormat::kRealImaginary, DataFormat::kUnknown}) {
+    const auto failure = FailureOf([&] { ComputeSdd21Db(table, format); });
+    ASSERT_TRUE(failure) << int(format);
     EXPECT_EQ(failure->code, FailureCode::kInvalidArgument);
-    EXPECT_EQ(failure->detail, c.detail);
+    EXPECT_EQ(failure->detail, "the SDD21 magnitude is zero");
   }
 }
 
@@ -82,7 +74,7 @@ TEST(ComputeSdd21Db, NearlyCancellingTermsGiveAVeryLowValue) {
   Set(table, 2, 3, 0.7, 0);
   Set(table, 4, 1, 0.1, 0);
   Set(table, 4, 3, 0.1, 0);
-  EXPECT_LT(ComputeSdd21Db(table, "RI"), -300);
+  EXPECT_LT(ComputeSdd21Db(table, DataFormat::kRealImaginary), -300);
 }
 
 TEST(ComputeSdd21Db, FailsOnOverflowAnywhereInTheMatrix) {
@@ -110,7 +102,7 @@ TEST(ComputeSdd21Db, FailsOnOverflowAnywhereInTheMatrix) {
   for (const Case& c : cases) {
     SParamTable table;
     for (const Cell& cell : {c.first, c.second}) Set(table, cell.row, cell.column, cell.a, cell.b);
-    const auto failure = FailureOf([&] { ComputeSdd21Db(table, c.format); });
+    const auto failure = FailureOf([&] { ComputeSdd21Db(table, ParseDataFormat(c.format)); });
     ASSERT_TRUE(failure) << c.detail;
     EXPECT_EQ(failure->code, FailureCode::kOverflow);
     EXPECT_EQ(failure->detail, c.detail);
@@ -119,7 +111,7 @@ TEST(ComputeSdd21Db, FailsOnOverflowAnywhereInTheMatrix) {
   SParamTable table;
   Set(table, 2, 1, 6, 0);
   Set(table, 1, 1, 6165, 0);
-  EXPECT_EQ(Printed(ComputeSdd21Db(table, "DB")), "-6.06184871184563");
+  EXPECT_EQ(Printed(ComputeSdd21Db(table, DataFormat::kDecibelAngle)), "-6.06184871184563");
 }
 
 // Used and unused elements fail in one order, row by row, the power before the angle.
@@ -145,7 +137,7 @@ TEST(ComputeSdd21Db, ReportsTheFirstOverflowInRowOrder) {
   for (const Case& c : cases) {
     SParamTable table;
     for (const Cell& cell : c.cells) Set(table, cell.row, cell.column, cell.a, cell.b);
-    const auto failure = FailureOf([&] { ComputeSdd21Db(table, c.format); });
+    const auto failure = FailureOf([&] { ComputeSdd21Db(table, ParseDataFormat(c.format)); });
     ASSERT_TRUE(failure) << c.detail;
     EXPECT_EQ(failure->code, FailureCode::kOverflow);
     EXPECT_EQ(failure->detail, c.detail);

@@ -1,5 +1,3 @@
-#include "touchstone/touchstone.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -11,6 +9,9 @@
 
 #include "failure_of.h"
 #include "mixedmode/sdd21.h"
+#include "touchstone/data_line.h"
+#include "touchstone/line_kinds.h"
+#include "touchstone/plain_line.h"
 
 namespace tarnwick {
 namespace {
@@ -83,9 +84,9 @@ TEST(ApplyOptionLine, TakesUnitAndFormat) {
   for (const Case& c : cases) {
     ReaderState state;
     ApplyOptionLine(state, c.line);
-    EXPECT_EQ(state.frequencyMultiplier, c.multiplier) << c.line;
-    EXPECT_EQ(state.dataFormat, c.format) << c.line;
-    EXPECT_TRUE(state.hasOptionLine);
+    EXPECT_EQ(state.settings.frequencyMultiplier, c.multiplier) << c.line;
+    EXPECT_EQ(state.declared.formatWord, c.format) << c.line;
+    EXPECT_TRUE(state.declared.hasOptionLine);
   }
 }
 
@@ -93,8 +94,8 @@ TEST(ApplyOptionLine, ALaterLineReplacesBothValues) {
   ReaderState state;
   ApplyOptionLine(state, "# GHz S MA R 50");
   ApplyOptionLine(state, "# Hz S RI R 50");
-  EXPECT_EQ(state.frequencyMultiplier, 1);
-  EXPECT_EQ(state.dataFormat, "RI");
+  EXPECT_EQ(state.settings.frequencyMultiplier, 1);
+  EXPECT_EQ(state.declared.formatWord, "RI");
 }
 
 TEST(ApplyOptionLine, FailsOnTooFewFieldsOrOtherParameters) {
@@ -116,7 +117,7 @@ TEST(ApplyOptionLine, FailsOnTooFewFieldsOrOtherParameters) {
     const auto failure = FailureOf([&] { ApplyOptionLine(state, c.line); });
     ASSERT_TRUE(failure) << c.line;
     EXPECT_EQ(failure->code, c.code) << c.line;
-    EXPECT_FALSE(state.hasOptionLine) << c.line;
+    EXPECT_FALSE(state.declared.hasOptionLine) << c.line;
   }
 }
 
@@ -126,18 +127,18 @@ TEST(FeedDataLine, AssemblesFourLinesIntoOneRecord) {
   EXPECT_FALSE(FeedDataLine(state, "  21\t-21   22 -22 23 -23 24 -24"));
   EXPECT_FALSE(FeedDataLine(state, "31 -31 32 -32 33 -33 34 -34 ! row 3"));
   EXPECT_TRUE(FeedDataLine(state, "41 -41 42 -42 43 -43 44 -44"));
-  EXPECT_EQ(state.frequencyText, "2.5");
-  EXPECT_EQ(state.lineInRecord, 1);
+  EXPECT_EQ(state.record.frequencyText, "2.5");
+  EXPECT_EQ(state.record.lineInRecord, 1);
   for (int r = 1; r <= 4; ++r) {
     for (int c = 1; c <= 4; ++c) {
-      EXPECT_EQ(state.table.cell[r][c][1], r * 10 + c);
-      EXPECT_EQ(state.table.cell[r][c][2], -(r * 10 + c));
+      EXPECT_EQ(state.record.table.cell[r][c][1], r * 10 + c);
+      EXPECT_EQ(state.record.table.cell[r][c][2], -(r * 10 + c));
     }
   }
   // The next record starts over at line 1 and keeps the frequency text as written.
   EXPECT_FALSE(FeedDataLine(state, "+3e0 0 0 0 0 0 0 0 0"));
-  EXPECT_EQ(state.frequencyText, "+3e0");
-  EXPECT_EQ(state.lineInRecord, 2);
+  EXPECT_EQ(state.record.frequencyText, "+3e0");
+  EXPECT_EQ(state.record.lineInRecord, 2);
 }
 
 TEST(FeedDataLine, FailsOnBadValuesAndWrongCounts) {
@@ -181,8 +182,8 @@ TEST(FeedDataLine, FailsOnBadValuesAndWrongCounts) {
   };
   for (const Case& c : cases) {
     ReaderState state;
-    state.matrixFormat = c.matrix;
-    state.lineInRecord = c.lineInRecord;
+    state.settings.matrix = c.matrix;
+    state.record.lineInRecord = c.lineInRecord;
     const auto failure = FailureOf([&] { FeedDataLine(state, c.line); });
     ASSERT_TRUE(failure) << c.line;
     EXPECT_EQ(failure->code, c.code) << c.line;
@@ -229,7 +230,7 @@ TEST(FeedDataLineForSdd21, GivesTheSameResultsAndFailuresAsTheFullReader) {
           std::string* const outcome = std::get<2>(reader);
           const auto failure = FailureOf([&] {
             if (feed(*state, text)) {
-              const double value = ComputeSdd21Db(state->table, format);
+              const double value = ComputeSdd21Db(state->record.table, ParseDataFormat(format));
               std::uint64_t bits;
               std::memcpy(&bits, &value, sizeof bits);
               *outcome += std::to_string(bits) + " ";
@@ -308,28 +309,30 @@ TEST(FeedPlainDataLine, StoresWhatTheConversionsReaderStoresOrLeavesTheLine) {
     const std::vector<char> text(written.begin(), written.end());
     const char* const end = text.data() + std::strlen(c.line);
     ReaderState plain;
-    plain.lineInRecord = c.row;
-    plain.frequencyText = "before";
+    plain.record.lineInRecord = c.row;
+    plain.record.frequencyText = "before";
     const PlainLine result = FeedPlainDataLine(plain, text.data(), end);
     if (!c.plain) {
       EXPECT_EQ(result, PlainLine::kNotPlain) << c.line;
-      EXPECT_EQ(plain.lineInRecord, c.row) << c.line;
-      EXPECT_EQ(plain.frequencyText, "before") << c.line;
+      EXPECT_EQ(plain.record.lineInRecord, c.row) << c.line;
+      EXPECT_EQ(plain.record.frequencyText, "before") << c.line;
       continue;
     }
     EXPECT_EQ(result, c.row == 4 ? PlainLine::kCompletedRecord : PlainLine::kFed) << c.line;
     ReaderState general;
-    general.lineInRecord = c.row;
-    general.frequencyText = "before";
+    general.record.lineInRecord = c.row;
+    general.record.frequencyText = "before";
     FeedDataLineForSdd21(general, c.line);
-    EXPECT_EQ(plain.lineInRecord, general.lineInRecord) << c.line;
-    EXPECT_EQ(plain.frequencyText, general.frequencyText) << c.line;
-    EXPECT_EQ(std::memcmp(&plain.table, &general.table, sizeof plain.table), 0) << c.line;
+    EXPECT_EQ(plain.record.lineInRecord, general.record.lineInRecord) << c.line;
+    EXPECT_EQ(plain.record.frequencyText, general.record.frequencyText) << c.line;
+    EXPECT_EQ(std::memcmp(&plain.record.table, &general.record.table, sizeof plain.record.table), 0)
+        << c.line;
     // The frequency read on the way is the one the row would read from the text.
     if (c.row == 1) {
-      const NumberResult read = ReadNumber(plain.frequencyText);
-      EXPECT_EQ(plain.frequency.status, read.status) << c.line;
-      EXPECT_EQ(std::memcmp(&plain.frequency.value, &read.value, sizeof read.value), 0) << c.line;
+      const NumberResult read = ReadNumber(plain.record.frequencyText);
+      EXPECT_EQ(plain.record.frequency.status, read.status) << c.line;
+      EXPECT_EQ(std::memcmp(&plain.record.frequency.value, &read.value, sizeof read.value), 0)
+          << c.line;
     }
   }
 }
@@ -337,13 +340,13 @@ TEST(FeedPlainDataLine, StoresWhatTheConversionsReaderStoresOrLeavesTheLine) {
 // The elements of a record as FeedDataLine leaves them, after `lines` in `matrix`.
 SParamTable Fed(MatrixFormat matrix, std::initializer_list<const char*> lines) {
   ReaderState state;
-  state.matrixFormat = matrix;
+  state.settings.matrix = matrix;
   bool completed = false;
   for (const char* line : lines) completed = FeedDataLine(state, line);
   EXPECT_TRUE(completed);
-  EXPECT_EQ(state.lineInRecord, 1);
+  EXPECT_EQ(state.record.lineInRecord, 1);
   EXPECT_EQ(state.records, 1u);
-  return state.table;
+  return state.record.table;
 }
 
 TEST(FeedDataLine, ReadsAWholeRecordOnOneLineAndEveryTriangle) {
@@ -366,7 +369,8 @@ TEST(FeedDataLine, ReadsAWholeRecordOnOneLineAndEveryTriangle) {
     EXPECT_EQ(table->cell[4][1][2], -41);
     EXPECT_EQ(table->cell[2][3][1], 23);
     EXPECT_EQ(table->cell[4][3][2], -40);
-    EXPECT_EQ(ComputeSdd21Db(*table, "RI"), ComputeSdd21Db(full, "RI"));
+    EXPECT_EQ(ComputeSdd21Db(*table, DataFormat::kRealImaginary),
+              ComputeSdd21Db(full, DataFormat::kRealImaginary));
   }
   // The elements a triangle leaves out and SDD21 does not read hold nothing that can fail.
   EXPECT_EQ(lower.cell[1][4][2], 0);
@@ -403,13 +407,13 @@ TEST(FeedDataLineForSdd21, GivesTheFullReadersResultsForEveryLayout) {
       std::string outcomes[2];
       for (int reader = 0; reader < 2; ++reader) {
         ReaderState state;
-        state.matrixFormat = c.matrix;
+        state.settings.matrix = c.matrix;
         const auto failure = FailureOf([&] {
           for (const char* line : c.lines) {
             const bool completed =
                 reader == 0 ? FeedDataLine(state, line) : FeedDataLineForSdd21(state, line);
             if (completed) {
-              const double value = ComputeSdd21Db(state.table, format);
+              const double value = ComputeSdd21Db(state.record.table, ParseDataFormat(format));
               std::uint64_t bits;
               std::memcpy(&bits, &value, sizeof bits);
               outcomes[reader] += std::to_string(bits);

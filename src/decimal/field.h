@@ -12,12 +12,13 @@
 
 #include "decimal/number.h"
 #include "decimal/wide.h"
+#include "text/fields.h"
 
 namespace tarnwick::field {
 
 // Where a field's text may stop. Bounded text ends at `end`, and nothing from `end` on may be
-// read. Terminated text ends at `end` too, but the byte there is a CR or LF and sixteen bytes
-// from it are readable: every scan stops at that byte without comparing with `end`.
+// read. Terminated text ends at `end` too, but the byte there is a CR or LF and kLinePadding
+// bytes from it are readable: every scan stops at that byte without comparing with `end`.
 template <bool kTerminated>
 struct Text {
   const char* end;
@@ -180,6 +181,7 @@ inline NumberShape ShapeOf(int wholePlaces, int exponent) {
 // with an exponent of one or two digits. The sixteen bytes at `p` are classified at once, so
 // that finding the parts of the number waits on no byte read on the way. False, with `p` where
 // it was, for any other field.
+static_assert(kLinePadding >= 16, "a window is loaded from any byte before the line's end");
 [[gnu::always_inline]] inline bool CheckWindow(const char*& p, const char* end,
                                                NumberShape& shape) {
   const unsigned sign = (*p == '+') | (*p == '-');

@@ -1,9 +1,14 @@
 #include "decimal/number.h"
 
+#ifdef _WIN32
+#include <float.h>
+#endif
+
+#include <string>
 #include <system_error>
 
 #include "decimal/field.h"
-#include "platform/platform.h"
+#include "failure/failure.h"
 
 namespace tarnwick {
 namespace field {
@@ -67,6 +72,33 @@ NumberResult ReadNumberField(const char*& position, const char* const end) {
   const NumberResult result = field::ReadField(p, field::Text<false>{end});
   position = p;
   return result;
+}
+
+void FailBadNumber(NumberStatus status, std::string_view field, std::string_view what) {
+  const std::string named = std::string(what) + QuoteText(field);
+  if (status == NumberStatus::kOverflow) {
+    throw RunFailure{FailureCode::kOverflow, named + " is beyond the double range", {}};
+  }
+  throw RunFailure{FailureCode::kTypeMismatch, named + " is not a number", {}};
+}
+
+std::from_chars_result ReadDouble(const char* first, const char* last, double& value) {
+#ifdef _WIN32
+  // mingw's from_chars computes on the x87 unit; at its default 64-bit precision the result is
+  // rounded twice, once to 64 and once to 53 bits, and is then off by one unit on rare long
+  // inputs. At 53 bits it rounds once. Only around the call: mingw's pow is less exact when
+  // 53 bits are set for the whole run.
+  unsigned int previous = 0;
+  _controlfp_s(&previous, 0, 0);
+  unsigned int ignored = 0;
+  _controlfp_s(&ignored, _PC_53, _MCW_PC);
+  const std::from_chars_result result =
+      std::from_chars(first, last, value, std::chars_format::general);
+  _controlfp_s(&ignored, previous & _MCW_PC, _MCW_PC);
+  return result;
+#else
+  return std::from_chars(first, last, value, std::chars_format::general);
+#endif
 }
 
 }  // namespace tarnwick

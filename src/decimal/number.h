@@ -1,12 +1,15 @@
 // Reading a number written in a Touchstone field: the entry that picks the fast or the rare path.
 #pragma once
 
+#include <charconv>
+#include <cstddef>
 #include <string_view>
 
 namespace tarnwick {
 
-// Space and tab separate the fields of a line; runs of them count as one.
-inline bool IsSeparator(char c) { return c == ' ' || c == '\t'; }
+// Bytes past the end of a line that the readers of whole lines may read: the number checker
+// classifies sixteen bytes at once.
+inline constexpr std::size_t kLinePadding = 16;
 
 enum class NumberStatus { kOk, kNotANumber, kOverflow };
 
@@ -32,5 +35,15 @@ enum class NumberShape { kBelowThousand, kAnyOther, kNotANumber };
 // moves `p` to the end of the field: kNotANumber exactly where ReadNumberField gives it,
 // kBelowThousand when the magnitude is surely below 1000, kAnyOther for every other number.
 NumberShape CheckNumberField(const char*& p, const char* end);
+
+// Throws the RunFailure for `field`, which ReadNumber gave `status` (kNotANumber or kOverflow):
+// type mismatch or overflow, naming the field after `what` ("frequency ", or nothing for a
+// value).
+[[noreturn]] void FailBadNumber(NumberStatus status, std::string_view field,
+                                std::string_view what = {});
+
+// std::from_chars in general format for a double, rounded correctly on every platform. Fails
+// as from_chars does.
+std::from_chars_result ReadDouble(const char* first, const char* last, double& value);
 
 }  // namespace tarnwick

@@ -1,5 +1,7 @@
 #include "failure/failure.h"
 
+#include <utility>
+
 namespace tarnwick {
 namespace {
 
@@ -12,6 +14,10 @@ void AppendEscaped(std::string& text, unsigned char byte) {
 }
 
 }  // namespace
+
+RunFailure NoResultFailure(std::string where, std::string_view reason) {
+  return {FailureCode::kReadOrWriteError, std::string(reason) + kNoResultWritten, std::move(where)};
+}
 
 std::string_view FailureDescription(FailureCode code) {
   switch (code) {

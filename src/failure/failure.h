@@ -29,6 +29,13 @@ struct RunFailure {
   std::string where;
 };
 
+// The end of a report whose run left no new result, the earlier one untouched.
+inline constexpr char kNoResultWritten[] = "; no result was written";
+
+// A read or write error of the run on `where` that leaves no new result: `reason`, then
+// kNoResultWritten. Never fails.
+RunFailure NoResultFailure(std::string where, std::string_view reason);
+
 // The fixed description of a failure number, such as "type mismatch".
 std::string_view FailureDescription(FailureCode code);
 

@@ -10,15 +10,6 @@
 namespace tarnwick {
 namespace {
 
-enum class Format { kMagnitudeAngle, kDecibelAngle, kRealImaginary, kUnknown };
-
-Format ParseFormat(std::string_view word) {
-  if (EqualsLowerCase(word, "ma")) return Format::kMagnitudeAngle;
-  if (EqualsLowerCase(word, "db")) return Format::kDecibelAngle;
-  if (EqualsLowerCase(word, "ri")) return Format::kRealImaginary;
-  return Format::kUnknown;
-}
-
 // Degrees become radians with pi to six decimals, not to full precision: the table is defined
 // with this value down to its last digit (cos 90 degrees is 3.3e-7, not 0).
 constexpr double kPi = 3.141592;
@@ -67,9 +58,9 @@ double AngleProduct(const SParamTable& table, int r, int c) {
 // Element (r, c) of an MA or DB table as real and imaginary parts; fails on its power or
 // angle product as the full conversion does.
 [[gnu::always_inline]] inline Element ToRealImaginary(const SParamTable& table, int r, int c,
-                                                      Format format) {
+                                                      DataFormat format) {
   const double magnitude =
-      format == Format::kDecibelAngle ? DecibelMagnitude(table, r, c) : table.cell[r][c][1];
+      format == DataFormat::kDecibelAngle ? DecibelMagnitude(table, r, c) : table.cell[r][c][1];
   // The product first, then the division: in that order the last digit comes out as defined.
   const double theta = AngleProduct(table, r, c) / 180;
   const CosSine angle = CosSin(theta);
@@ -79,7 +70,7 @@ double AngleProduct(const SParamTable& table, int r, int c) {
 // Whether an element could fail: its angle product overflowing, or in DB its power.
 // Products and quotients grow with their operand, so the largest angle and the largest level
 // decide.
-bool AnyMayFail(const SParamTable& table, Format format) {
+bool AnyMayFail(const SParamTable& table, DataFormat format) {
   double largestAngle = 0;
   double largestLevel = 0;
   for (int r = 1; r <= 4; ++r) {
@@ -89,14 +80,14 @@ bool AnyMayFail(const SParamTable& table, Format format) {
     }
   }
   return std::isinf(largestAngle * kPi) ||
-         (format == Format::kDecibelAngle && PowerMayOverflow(largestLevel));
+         (format == DataFormat::kDecibelAngle && PowerMayOverflow(largestLevel));
 }
 
 // Fails on the first element, in row order, whose power or angle product overflows.
-void FailOnFirstOverflow(const SParamTable& table, Format format) {
+void FailOnFirstOverflow(const SParamTable& table, DataFormat format) {
   for (int r = 1; r <= 4; ++r) {
     for (int c = 1; c <= 4; ++c) {
-      if (format == Format::kDecibelAngle && PowerMayOverflow(table.cell[r][c][1])) {
+      if (format == DataFormat::kDecibelAngle && PowerMayOverflow(table.cell[r][c][1])) {
         DecibelMagnitude(table, r, c);
       }
       AngleProduct(table, r, c);
@@ -106,16 +97,15 @@ void FailOnFirstOverflow(const SParamTable& table, Format format) {
 
 }  // namespace
 
-double ComputeSdd21Db(const SParamTable& table, std::string_view dataFormat) {
-  const Format format = ParseFormat(dataFormat);
+double ComputeSdd21Db(const SParamTable& table, DataFormat format) {
   Element s21, s41, s23, s43;
-  if (format == Format::kRealImaginary) {
+  if (format == DataFormat::kRealImaginary) {
     const auto& cell = table.cell;
     s21 = {cell[2][1][1], cell[2][1][2]};
     s41 = {cell[4][1][1], cell[4][1][2]};
     s23 = {cell[2][3][1], cell[2][3][2]};
     s43 = {cell[4][3][1], cell[4][3][2]};
-  } else if (format != Format::kUnknown) {
+  } else if (format != DataFormat::kUnknown) {
     // Every element must fail as the full conversion would, in row order, but only S21, S41,
     // S23 and S43 reach the result: the others need no cos and sin, and no pow unless it could
     // overflow.
@@ -140,11 +130,8 @@ double ComputeSdd21Db(const SParamTable& table, std::string_view dataFormat) {
   const double m = std::sqrt(sum);
   if (m == 0) {
     std::string detail = "the SDD21 magnitude is zero";
-    if (format == Format::kUnknown) {
-      detail += dataFormat.empty()
-                    ? "; no option line precedes the record"
-                    : "; data format " + QuoteText(dataFormat) + " is not MA, DB or RI";
-    } else if (IsZero(s21) && IsZero(s41) && IsZero(s23) && IsZero(s43)) {
+    if (format != DataFormat::kUnknown && IsZero(s21) && IsZero(s41) && IsZero(s23) &&
+        IsZero(s43)) {
       detail +=
           "; S21, S41, S23 and S43 are all zero: the through paths may be S31 and S42 (ports "
           "1-2 in, 3-4 out), which this pairing reads as isolation";

@@ -2,7 +2,6 @@
 // One implementation per platform; CMake picks the one that is built.
 #pragma once
 
-#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -105,9 +104,5 @@ void WriteResult(FileHandle file, std::string_view bytes, const std::string& nam
 // Closes a file whose data no longer matter (the input, or the result after a failure).
 // Never fails.
 void CloseQuietly(FileHandle file);
-
-// std::from_chars in general format for a double, rounded correctly on every platform. Fails
-// as from_chars does.
-std::from_chars_result ReadDouble(const char* first, const char* last, double& value);
 
 }  // namespace tarnwick

@@ -126,7 +126,8 @@ extern "C" void StopOnSignal(int signal) {
     WriteToStandardError(signal == SIGINT    ? "tarnwick: stopped by SIGINT"
                          : signal == SIGTERM ? "tarnwick: stopped by SIGTERM"
                                              : "tarnwick: stopped by SIGHUP");
-    WriteToStandardError("; no result was written\n");
+    WriteToStandardError(kNoResultWritten);
+    WriteToStandardError("\n");
   }
   // The handler was reset on entry: raised again, the signal ends the process as it would
   // have, so that the caller sees which signal it was.
@@ -203,7 +204,7 @@ namespace {
 
 [[noreturn]] void FailWithoutResult(ResultFile& result, int error) {
   DiscardResult(result);
-  Fail(FailureCode::kReadOrWriteError, result.path, Reason(error) + "; no result was written");
+  throw NoResultFailure(result.path, Reason(error));
 }
 
 }  // namespace
@@ -250,7 +251,7 @@ void WriteResult(FileHandle file, std::string_view bytes, const std::string& nam
     const ssize_t put = ::write(Descriptor(file), bytes.data(), bytes.size());
     if (put < 0) {
       if (errno == EINTR) continue;
-      Fail(FailureCode::kReadOrWriteError, name, Reason(errno) + "; no result was written");
+      throw NoResultFailure(name, Reason(errno));
     }
     // A short write took what the disk had room for; the rest follows in the next call.
     bytes.remove_prefix(static_cast<std::size_t>(put));
@@ -259,10 +260,6 @@ void WriteResult(FileHandle file, std::string_view bytes, const std::string& nam
 
 void CloseQuietly(FileHandle file) {
   if (file.native != -1) ::close(Descriptor(file));
-}
-
-std::from_chars_result ReadDouble(const char* first, const char* last, double& value) {
-  return std::from_chars(first, last, value, std::chars_format::general);
 }
 
 }  // namespace tarnwick

@@ -1,7 +1,5 @@
-#include <float.h>
 #include <windows.h>
 
-#include <charconv>
 #include <cstdint>
 #include <string>
 
@@ -240,7 +238,7 @@ namespace {
 
 [[noreturn]] void FailWithoutResult(ResultFile& result, DWORD error) {
   DiscardResult(result);
-  Fail(FailureCode::kReadOrWriteError, result.path, Reason(error) + "; no result was written");
+  throw NoResultFailure(result.path, Reason(error));
 }
 
 }  // namespace
@@ -292,8 +290,7 @@ void WriteResult(FileHandle file, std::string_view bytes, const std::string& nam
     DWORD put = 0;
     if (!WriteFile(Native(file), bytes.data(), static_cast<DWORD>(bytes.size()), &put, nullptr) ||
         put == 0) {
-      Fail(FailureCode::kReadOrWriteError, name,
-           Reason(GetLastError()) + "; no result was written");
+      throw NoResultFailure(name, Reason(GetLastError()));
     }
     bytes.remove_prefix(put);
   }
@@ -301,21 +298,6 @@ void WriteResult(FileHandle file, std::string_view bytes, const std::string& nam
 
 void CloseQuietly(FileHandle file) {
   if (file.native != -1) CloseHandle(Native(file));
-}
-
-std::from_chars_result ReadDouble(const char* first, const char* last, double& value) {
-  // mingw's from_chars computes on the x87 unit; at its default 64-bit precision the result is
-  // rounded twice, once to 64 and once to 53 bits, and is then off by one unit on rare long
-  // inputs. At 53 bits it rounds once. Only around the call: mingw's pow is less exact when
-  // 53 bits are set for the whole run.
-  unsigned int previous = 0;
-  _controlfp_s(&previous, 0, 0);
-  unsigned int ignored = 0;
-  _controlfp_s(&ignored, _PC_53, _MCW_PC);
-  const std::from_chars_result result =
-      std::from_chars(first, last, value, std::chars_format::general);
-  _controlfp_s(&ignored, previous & _MCW_PC, _MCW_PC);
-  return result;
 }
 
 }  // namespace tarnwick

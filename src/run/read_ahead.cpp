@@ -27,15 +27,14 @@ BlockBuffer NewBlock(std::size_t bytes) {
 struct Slot {
   BlockBuffer bytes;
   std::size_t size = 0;
-  ReaderState settings;  // the reader's state when the block was read
-  Lookahead ahead;
   bool done = false;  // the worker is finished with the block
 };
 
-// What the reading thread and the workers share; every field but the slots' bytes and results
-// is guarded by `lock`. A slot belongs to the reader until it is counted as read, then to one
-// worker until it is done, then to the reader again.
+// What the reading thread and the workers share; every field but the slots' bytes, and what the
+// steps keep for each slot, is guarded by `lock`. A slot belongs to the reader until it is counted
+// as read, then to one worker until it is done, then to the reader again.
 struct Workshop {
+  const BlockSteps& steps;
   WaitLock lock;
   WaitCondition blockRead;
   WaitCondition blockDone;
@@ -46,23 +45,24 @@ struct Workshop {
 };
 
 // The slot of block `block`, counted from 0: the slots are used in turn.
-Slot& SlotOf(Workshop& shop, std::uint64_t block) {
-  return shop.slots[static_cast<std::size_t>(block % shop.slots.size())];
+std::size_t SlotIndex(const Workshop& shop, std::uint64_t block) {
+  return static_cast<std::size_t>(block % shop.slots.size());
 }
 
 void Work(Workshop& shop) {
   for (;;) {
-    Slot* slot = nullptr;
+    std::size_t index = 0;
     {
       Locked held(shop.lock);
       WaitUntil(shop.blockRead, held, [&] { return shop.stopping || shop.taken < shop.read; });
       if (shop.stopping) return;
-      slot = &SlotOf(shop, shop.taken++);
+      index = SlotIndex(shop, shop.taken++);
     }
-    LookAhead(slot->ahead, slot->settings, std::string_view(slot->bytes.get(), slot->size));
+    Slot& slot = shop.slots[index];
+    shop.steps.lookAhead(index, std::string_view(slot.bytes.get(), slot.size));
     {
       const Locked held(shop.lock);
-      slot->done = true;
+      slot.done = true;
     }
     WakeOne(shop.blockDone);
   }
@@ -83,13 +83,12 @@ struct Crew {
   }
 };
 
-std::uint64_t ReadInTurn(FileHandle input, const std::string& inputName, std::size_t blockBytes,
-                         const std::function<void(std::string_view, const Lookahead*)>& consume) {
+std::uint64_t ReadInTurn(std::size_t blockBytes, const BlockSteps& steps) {
   const BlockBuffer block = NewBlock(blockBytes);
   std::uint64_t bytesRead = 0;
-  while (const std::size_t got = ReadInput(input, block.get(), blockBytes, inputName)) {
+  while (const std::size_t got = steps.read(block.get(), blockBytes)) {
     bytesRead += got;
-    consume(std::string_view(block.get(), got), nullptr);
+    steps.consume(std::string_view(block.get(), got), 0, false);
   }
   return bytesRead;
 }
@@ -108,12 +107,14 @@ ReadAheadShape ReadAheadShapeFor(std::uint64_t inputBytes) {
   return {kHeldBytes / (workers + 2) / kPage * kPage, static_cast<int>(workers)};
 }
 
-std::uint64_t ReadAhead(FileHandle input, const std::string& inputName, const ReaderState& reader,
-                        ReadAheadShape shape,
-                        const std::function<void(std::string_view, const Lookahead*)>& consume) {
-  if (shape.workers <= 0) return ReadInTurn(input, inputName, shape.blockBytes, consume);
-  Workshop shop;
-  shop.slots.resize(static_cast<std::size_t>(shape.workers) + 2);
+std::size_t SlotsOf(ReadAheadShape shape) {
+  return shape.workers <= 0 ? 1 : static_cast<std::size_t>(shape.workers) + 2;
+}
+
+std::uint64_t ReadAhead(ReadAheadShape shape, const BlockSteps& steps) {
+  if (shape.workers <= 0) return ReadInTurn(shape.blockBytes, steps);
+  Workshop shop{steps, {}, {}, {}, {}, 0, 0, false};
+  shop.slots.resize(SlotsOf(shape));
   for (Slot& slot : shop.slots) slot.bytes = NewBlock(shape.blockBytes);
   Crew crew{shop, {}};
   for (int i = 0; i < shape.workers; ++i) {
@@ -123,7 +124,7 @@ std::uint64_t ReadAhead(FileHandle input, const std::string& inputName, const Re
       break;  // as many workers as the system gives
     }
   }
-  if (crew.threads.empty()) return ReadInTurn(input, inputName, shape.blockBytes, consume);
+  if (crew.threads.empty()) return ReadInTurn(shape.blockBytes, steps);
 
   const std::uint64_t slots = shop.slots.size();
   std::uint64_t bytesRead = 0;
@@ -134,21 +135,22 @@ std::uint64_t ReadAhead(FileHandle input, const std::string& inputName, const Re
   // looked ahead in, so that the workers assume the file's own settings from the start.
   {
     Slot& first = shop.slots[0];
-    first.size = ReadInput(input, first.bytes.get(), shape.blockBytes, inputName);
+    first.size = steps.read(first.bytes.get(), shape.blockBytes);
     if (first.size == 0) return 0;
     bytesRead = first.size;
-    consume(std::string_view(first.bytes.get(), first.size), nullptr);
+    steps.consume(std::string_view(first.bytes.get(), first.size), 0, false);
   }
   for (;;) {
     while (!ended && read - consumed < slots) {
-      Slot& slot = SlotOf(shop, read);
-      slot.size = ReadInput(input, slot.bytes.get(), shape.blockBytes, inputName);
+      const std::size_t index = SlotIndex(shop, read);
+      Slot& slot = shop.slots[index];
+      slot.size = steps.read(slot.bytes.get(), shape.blockBytes);
       if (slot.size == 0) {
         ended = true;
         break;
       }
       bytesRead += slot.size;
-      slot.settings = reader;
+      steps.snapshot(index);
       slot.done = false;
       {
         const Locked held(shop.lock);
@@ -157,12 +159,13 @@ std::uint64_t ReadAhead(FileHandle input, const std::string& inputName, const Re
       WakeOne(shop.blockRead);
     }
     if (consumed == read) return bytesRead;
-    Slot& oldest = SlotOf(shop, consumed);
+    const std::size_t index = SlotIndex(shop, consumed);
+    Slot& oldest = shop.slots[index];
     {
       Locked held(shop.lock);
       WaitUntil(shop.blockDone, held, [&] { return oldest.done; });
     }
-    consume(std::string_view(oldest.bytes.get(), oldest.size), &oldest.ahead);
+    steps.consume(std::string_view(oldest.bytes.get(), oldest.size), index, true);
     ++consumed;
   }
 }

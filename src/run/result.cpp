@@ -2,7 +2,7 @@
 
 #include "decimal/write.h"
 #include "platform/platform.h"
-#include "touchstone/touchstone.h"
+#include "text/fields.h"
 
 namespace tarnwick {
 

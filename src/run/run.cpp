@@ -3,10 +3,12 @@
 #include <new>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "failure/failure.h"
 #include "platform/platform.h"
-#include "run/conversion.h"
+#include "run/line_loop.h"
+#include "run/lookahead.h"
 #include "run/read_ahead.h"
 #include "run/result.h"
 
@@ -15,91 +17,113 @@ namespace {
 
 constexpr std::size_t kFlushBytes = std::size_t{256} << 10;
 
-// Writes the rows held so far to the temporary result. A table that cannot be written whole is
-// no result: at a failure the temporary file is removed at once.
-void WriteRows(RunState& state, ResultFile& result) {
-  try {
-    WriteResult(result.file, state.out, result.path);
-  } catch (const RunFailure&) {
-    DiscardResult(result);
-    throw;
+// The open input, closed on every way out.
+struct InputFile {
+  FileHandle handle;
+  FileStamp opened;  // as it was when opened
+  explicit InputFile(const std::string& name) : handle(OpenInput(name)), opened(StampOf(handle)) {}
+  ~InputFile() { CloseQuietly(handle); }
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+  // Whether the input is no longer what was opened, or (given the bytes read to its end) was
+  // not read whole. Never fails.
+  bool Changed(std::uint64_t bytesRead = kNotToTheEnd) const {
+    return opened.regular &&
+           (StampOf(handle) != opened || (bytesRead != kNotToTheEnd && bytesRead != opened.size));
   }
-  state.out.clear();
+  static constexpr std::uint64_t kNotToTheEnd = ~std::uint64_t{0};
+};
+
+// The temporary result, removed on every way out but its commit.
+struct PendingResult {
+  ResultFile file;
+  PendingResult(const std::string& path, const InputFile& input)
+      : file(CreateResult(path, input.handle)) {}
+  ~PendingResult() {
+    if (!file.temporaryPath.empty()) DiscardResult(file);
+  }
+  PendingResult(const PendingResult&) = delete;
+  PendingResult& operator=(const PendingResult&) = delete;
+};
+
+// A failure of the result, not of the input: the table cannot be written whole, and nothing of
+// it is kept.
+struct ResultFailure {
+  RunFailure failure;
+};
+
+// Writes the rows held so far to the temporary result. Throws ResultFailure.
+void WriteRows(std::string& rows, PendingResult& result) {
+  try {
+    WriteResult(result.file.file, rows, result.file.path);
+  } catch (RunFailure& failure) {
+    throw ResultFailure{std::move(failure)};
+  }
+  rows.clear();
+}
+
+// Puts the whole table in place. Throws ResultFailure, having removed the temporary file.
+void Commit(PendingResult& result) {
+  try {
+    CommitResult(result.file);
+  } catch (RunFailure& failure) {
+    throw ResultFailure{std::move(failure)};
+  }
 }
 
 [[noreturn]] void FailInputChanged(const std::string& inputName) {
-  throw RunFailure{FailureCode::kReadOrWriteError,
-                   "the input changed while it was read; no result was written", inputName};
+  throw ResultFailure{NoResultFailure(inputName, "the input changed while it was read")};
 }
 
-// Converts the open input into the result, which is committed at the end.
-void Convert(RunState& state, FileHandle input, ResultFile& result, const FileStamp& opened) {
-  WriteHeader(state.out);
-  const std::uint64_t bytesRead =
-      ReadAhead(input, state.inputName, state.reader, ReadAheadShapeFor(opened.size),
-                [&](std::string_view bytes, const Lookahead* ahead) {
-                  ConsumeInput(state, bytes, ahead);
-                  if (state.out.size() >= kFlushBytes) WriteRows(state, result);
-                });
+// Reads the whole input into rows, which are written to `result` as they come. Throws
+// RunFailure for a failure of the input, ResultFailure for one of the result, or when the input
+// changed while it was read.
+void ReadRows(RunState& state, const InputFile& input, PendingResult& result) {
+  const std::uint64_t bytesRead = ConsumeAhead(
+      state, ReadAheadShapeFor(input.opened.size),
+      [&](char* buffer, std::size_t size) {
+        return ReadInput(input.handle, buffer, size, state.inputName);
+      },
+      [&] {
+        if (state.out.size() >= kFlushBytes) WriteRows(state.out, result);
+      });
   // A table that matches no state of the input is no result.
-  if (opened.regular && (StampOf(input) != opened || bytesRead != opened.size)) {
-    DiscardResult(result);
-    FailInputChanged(state.inputName);
-  }
+  if (input.Changed(bytesRead)) FailInputChanged(state.inputName);
   FinishInput(state);
-  WriteRows(state, result);
-  CommitResult(result);
 }
 
 // The run of one file: its own state, its own result, its own failure.
 std::optional<RunFailure> ConvertFile(const std::string& inputName) {
   RunState state;
   state.inputName = inputName;
-  // Each file is acquired in a step of its own, so that every failure knows exactly what is open.
-  FileHandle input;
   try {
-    input = OpenInput(state.inputName);
-  } catch (const RunFailure& failure) {
-    return failure;
-  }
-  const FileStamp opened = StampOf(input);
-  ResultFile result;
-  try {
-    result = CreateResult(DeriveResultName(state.inputName), input);
-  } catch (const RunFailure& failure) {
-    CloseQuietly(input);
-    return failure;
-  }
-  try {
+    const InputFile input(inputName);
+    PendingResult result(DeriveResultName(inputName), input);
+    WriteHeader(state.out);
+    std::optional<RunFailure> inputFailure;
     try {
-      Convert(state, input, result, opened);
+      ReadRows(state, input, result);
     } catch (const RunFailure& failure) {
-      if (result.file.native == -1) throw;  // the result could not be written: nothing is kept
-      // A failure in the input keeps the rows before it as the result, unless the input
-      // changed meanwhile and the failure may be the change's.
-      if (opened.regular && StampOf(input) != opened) {
-        DiscardResult(result);
-        FailInputChanged(state.inputName);
-      }
-      try {
-        WriteRows(state, result);
-        CommitResult(result);
-      } catch (const RunFailure&) {
-        // The input's failure is what the user is told.
-      }
-      throw;
+      // The rows before a failure of the input are its result, unless the input changed
+      // meanwhile and the failure may be the change's.
+      if (input.Changed()) FailInputChanged(inputName);
+      inputFailure = failure;
     }
+    try {
+      WriteRows(state.out, result);
+      Commit(result);
+    } catch (const ResultFailure&) {
+      // After a failure of the input, that failure is what the user is told.
+      if (!inputFailure) throw;
+    }
+    return inputFailure;
+  } catch (const ResultFailure& failure) {
+    return failure.failure;
   } catch (const RunFailure& failure) {
-    CloseQuietly(input);
-    return failure;
+    return failure;  // the input cannot be opened, or the result cannot be created
   } catch (const std::bad_alloc&) {
-    DiscardResult(result);
-    CloseQuietly(input);
-    return RunFailure{FailureCode::kReadOrWriteError, "out of memory; no result was written",
-                      state.inputName};
+    return NoResultFailure(inputName, "out of memory");
   }
-  CloseQuietly(input);
-  return std::nullopt;
 }
 
 }  // namespace

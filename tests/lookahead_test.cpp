@@ -1,16 +1,16 @@
-#include "run/read_ahead.h"
+#include "run/lookahead.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
+#include <cstring>
 #include <random>
 #include <string>
 
 #include "failure/failure.h"
 #include "failure_of.h"
-#include "run/conversion.h"
+#include "run/read_ahead.h"
 
 namespace tarnwick {
 namespace {
@@ -19,7 +19,7 @@ namespace {
 std::string Outcome(const RunState& state, const std::optional<RunFailure>& failure) {
   return state.out + (failure ? FormatFailure(*failure) : "no failure") + "\nlines " +
          std::to_string(state.lineNumber) + ", records " + std::to_string(state.reader.records) +
-         ", line in record " + std::to_string(state.reader.lineInRecord);
+         ", line in record " + std::to_string(state.reader.record.lineInRecord);
 }
 
 // `input` fed in blocks of `block` bytes; with `lookAhead`, each block is first looked ahead in
@@ -28,18 +28,19 @@ enum class Settings { kNone, kCurrent, kAfterFirstBlock };
 std::string Convert(std::string_view input, std::size_t block, Settings settings) {
   RunState state;
   state.inputName = "board.s4p";
-  Lookahead ahead;
-  ReaderState first;
+  FoundRuns found;
+  LineSettings first;
   const auto failure = FailureOf([&] {
     for (std::size_t at = 0; at < input.size(); at += block) {
       const std::string_view bytes = input.substr(at, block);
       if (settings == Settings::kNone || at == 0) {
         ConsumeInput(state, bytes);
-        first = state.reader;
+        first = state.reader.settings;
         continue;
       }
-      LookAhead(ahead, settings == Settings::kCurrent ? state.reader : first, bytes);
-      ConsumeInput(state, bytes, &ahead);
+      found.assumed = settings == Settings::kCurrent ? state.reader.settings : first;
+      FindRuns(found, bytes);
+      ConsumeInput(state, bytes, &found);
     }
     FinishInput(state);
   });
@@ -105,7 +106,7 @@ std::string Generate(unsigned seed, int records, Fault fault) {
   return text;
 }
 
-TEST(LookAhead, GivesWhatReadingEveryLineGives) {
+TEST(FindRuns, GivesWhatReadingEveryLineGives) {
   for (const Fault fault : {Fault::kNone, Fault::kBadValue, Fault::kOverflow, Fault::kZeroMagnitude,
                             Fault::kShortRow, Fault::kMissingRow, Fault::kCutShort}) {
     for (unsigned seed = 1; seed <= 4; ++seed) {
@@ -121,19 +122,17 @@ TEST(LookAhead, GivesWhatReadingEveryLineGives) {
   }
 }
 
-TEST(LookAhead, FindsRunsOfWholeRecordsAndNothingWhereTheyCannotHold) {
+TEST(FindRuns, FindsRunsOfWholeRecordsAndNothingWhereTheyCannotHold) {
   const std::string record =
       "1 0 0 0 0 0 0 0 0\n1 0 0 0 0 0 0 0\n0 0 0 0 0 0 0 0\n0 0 0 0 0 0 0 0\n";
-  ReaderState settings;
-  settings.dataFormat = "RI";
-  settings.hasOptionLine = true;
-  Lookahead ahead;
+  FoundRuns ahead;
+  ahead.assumed.format = DataFormat::kRealImaginary;
   // The block begins inside a line; the run begins at the first record, takes blank and comment
   // lines in its stride, ends at the option line, and leaves its last record to the line loop.
   const std::string between = "\n  ! note\r\n";
   const std::string block =
       "0 0\n" + record + between + record + record + "# GHz S MA\n" + record + record;
-  LookAhead(ahead, settings, block);
+  FindRuns(ahead, block);
   ASSERT_EQ(ahead.runs.size(), 1U);
   EXPECT_EQ(ahead.runs[0].begin, block.data() + 4);
   EXPECT_EQ(ahead.runs[0].resume, block.data() + 4 + 2 * record.size() + between.size());
@@ -142,39 +141,93 @@ TEST(LookAhead, FindsRunsOfWholeRecordsAndNothingWhereTheyCannotHold) {
   EXPECT_EQ(ahead.out.substr(0, ahead.runs[0].outEnd),
             "1,-6.02059991327962\r\n1,-6.02059991327962\r\n");
   // Keywords that change how lines are read leave nothing to look ahead for.
-  settings.plainLinesAreData = false;
-  LookAhead(ahead, settings, block);
+  ahead.assumed.plainLinesAreData = false;
+  FindRuns(ahead, block);
   EXPECT_TRUE(ahead.runs.empty());
 }
 
-TEST(ReadAhead, PassesEveryBlockInOrderWithWhatTheWorkersFound) {
-  const std::filesystem::path path =
-      std::filesystem::temp_directory_path() / "tarnwick_read_ahead_test.s4p";
+// Bytes in memory read as a file is, in pieces of at most `size`.
+std::size_t ReadFrom(std::string_view& rest, char* buffer, std::size_t size) {
+  const std::size_t got = std::min(size, rest.size());
+  std::memcpy(buffer, rest.data(), got);
+  rest.remove_prefix(got);
+  return got;
+}
+
+TEST(ConsumeAhead, GivesWhatReadingEveryLineGivesOnEveryShape) {
   for (const Fault fault : {Fault::kNone, Fault::kBadValue}) {
     const std::string input = Generate(7, 3000, fault);
-    std::ofstream(path, std::ios::binary) << input;
     const std::string expected = Convert(input, 1 << 20, Settings::kNone);
     for (const ReadAheadShape shape : {ReadAheadShape{4096, 3}, ReadAheadShape{65536, 1},
                                        ReadAheadShape{1000, 0}, ReadAheadShape{333, 8}}) {
       RunState state;
       state.inputName = "board.s4p";
       std::uint64_t bytes = 0;
-      const FileHandle file = OpenInput(path.string());
+      std::string_view rest = input;
       const auto failure = FailureOf([&] {
-        bytes = ReadAhead(file, state.inputName, state.reader, shape,
-                          [&](std::string_view block, const Lookahead* ahead) {
-                            ConsumeInput(state, block, ahead);
-                          });
+        bytes = ConsumeAhead(
+            state, shape,
+            [&](char* buffer, std::size_t size) { return ReadFrom(rest, buffer, size); }, [] {});
         FinishInput(state);
       });
-      CloseQuietly(file);
       EXPECT_EQ(Outcome(state, failure), expected) << shape.blockBytes << " " << shape.workers;
       if (fault == Fault::kNone) {
         EXPECT_EQ(bytes, input.size());
       }
     }
   }
-  std::filesystem::remove(path);
+}
+
+// The pipeline alone, on bytes that mean nothing to it: every block in order, each looked ahead
+// in with what was taken when it was read, and a failure thrown only once the workers stopped.
+TEST(ReadAhead, ConsumesEveryBlockInOrderAfterItsLookAhead) {
+  std::string input;
+  for (int i = 0; input.size() < 200000; ++i) input += std::to_string(i) + ' ';
+  for (const ReadAheadShape shape : {ReadAheadShape{4096, 3}, ReadAheadShape{1000, 0},
+                                     ReadAheadShape{333, 8}, ReadAheadShape{65536, 1}}) {
+    const std::size_t slots = SlotsOf(shape);
+    std::vector<std::uint64_t> taken(slots);  // the block count when the slot's block was read
+    std::vector<std::string> seen(slots);     // what the worker saw there
+    std::uint64_t blocksRead = 0;
+    std::uint64_t blocksConsumed = 0;
+    std::string consumed;
+    std::string_view rest = input;
+    BlockSteps steps;
+    steps.read = [&](char* buffer, std::size_t size) {
+      const std::size_t got = ReadFrom(rest, buffer, size);
+      blocksRead += got != 0;
+      return got;
+    };
+    steps.snapshot = [&](std::size_t slot) { taken[slot] = blocksRead; };
+    steps.lookAhead = [&](std::size_t slot, std::string_view block) {
+      seen[slot] = std::to_string(taken[slot]) + ":" + std::string(block);
+    };
+    steps.consume = [&](std::string_view block, std::size_t slot, bool lookedAhead) {
+      ++blocksConsumed;
+      ASSERT_LT(slot, slots);
+      // The first block is consumed before any other is read, and never looked ahead in.
+      EXPECT_EQ(lookedAhead, shape.workers > 0 && blocksConsumed > 1);
+      if (lookedAhead) {
+        EXPECT_EQ(seen[slot], std::to_string(blocksConsumed) + ":" + std::string(block));
+      }
+      consumed += block;
+    };
+    EXPECT_EQ(ReadAhead(shape, steps), input.size());
+    EXPECT_EQ(consumed, input);
+
+    // A failure of a consumed block ends the reading; the workers are stopped first.
+    rest = input;
+    consumed.clear();
+    blocksRead = blocksConsumed = 0;
+    steps.consume = [&](std::string_view block, std::size_t, bool) {
+      consumed += block;
+      if (++blocksConsumed == 3) throw RunFailure{FailureCode::kTypeMismatch, "third", {}};
+    };
+    const auto failure = FailureOf([&] { ReadAhead(shape, steps); });
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->detail, "third");
+    EXPECT_EQ(consumed, input.substr(0, consumed.size()));
+  }
 }
 
 }  // namespace

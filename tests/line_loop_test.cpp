@@ -1,4 +1,4 @@
-#include "run/conversion.h"
+#include "run/line_loop.h"
 
 #include <gtest/gtest.h>
 
@@ -71,6 +71,9 @@ TEST(ConsumeInput, ReportsFailuresAtTheLineThatCompletesTheRecord) {
       {kRecord,
        "failure 15: invalid argument: board.s4p line 4: the SDD21 magnitude is zero; "
        "no option line precedes the record"},
+      {std::string("# GHz S XY\n") + kRecord,
+       "failure 15: invalid argument: board.s4p line 5: the SDD21 magnitude is zero; "
+       "data format \"XY\" is not MA, DB or RI"},
       // A frequency that is no number fails on its own line; one that the unit takes out of
       // range, when its row is written.
       {std::string("# GHz S RI\n") + "x1.0" + (kRecord + 1) + "# GHz S RI\n" + kRecord,

@@ -1,0 +1,217 @@
+#include "run/line_loop.h"
+
+#include <algorithm>
+
+#include "failure/failure.h"
+#include "run/lookahead.h"
+#include "run/plain_step.h"
+#include "run/record_row.h"
+#include "text/find_byte.h"
+#include "touchstone/data_line.h"
+#include "touchstone/line_kinds.h"
+
+namespace tarnwick {
+namespace {
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// Enough of a foreign line to quote it, which shows at most 60 bytes.
+constexpr std::size_t kForeignTextBytes = 64;
+// How much of the first line tells whether the input is UTF-16 text.
+constexpr std::size_t kFirstLineBytes = 256;
+
+std::string Where(const RunState& state, std::uint64_t line) {
+  return state.inputName + " line " + std::to_string(line);
+}
+
+// Runs `handle` for the line just counted; a failure that names no place is given that line.
+template <typename Handle>
+void AtCurrentLine(RunState& state, Handle handle) {
+  try {
+    handle();
+  } catch (RunFailure& failure) {
+    if (failure.where.empty()) failure.where = Where(state, state.lineNumber);
+    throw;
+  }
+}
+
+[[noreturn]] void FailLongLine(const RunState& state, std::uint64_t line) {
+  throw RunFailure{FailureCode::kReadOrWriteError,
+                   "a line longer than 1 MiB; this is not a Touchstone file", Where(state, line)};
+}
+
+// The general step: any line, in any state.
+void HandleLine(RunState& state, std::string_view line) {
+  ++state.lineNumber;
+  if (std::min(line.find('!'), line.size()) > kMaxLineBytes) FailLongLine(state, state.lineNumber);
+  AtCurrentLine(state, [&] {
+    if (state.lineNumber == 1) {
+      CheckFirstLine(state.firstLine);
+      if (line.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
+        line.remove_prefix(kByteOrderMark.size());
+      }
+    }
+    switch (ClassifyLineInState(state.reader, line)) {
+      case LineKind::kOptionLine:
+        ApplyOptionLine(state.reader, line);
+        break;
+      case LineKind::kKeywordLine:
+        ApplyKeywordLine(state.reader, line);
+        break;
+      case LineKind::kDataLine:
+        if (state.reader.record.lineInRecord == 1) state.recordLine = state.lineNumber;
+        if (FeedDataLineForSdd21(state.reader, line)) AppendRecordRow(state.reader, state.out);
+        break;
+      case LineKind::kForeignLine:
+        if (state.foreignLine == 0) {
+          state.foreignLine = state.lineNumber;
+          state.foreignText.assign(line.substr(0, std::min(line.find('!'), kForeignTextBytes)));
+        }
+        break;
+      case LineKind::kSkippedLine:
+        break;
+    }
+  });
+}
+
+// The plain step in the loop, for the line from `p` to the LF at `lf`. False when the line is
+// not plain, having changed nothing that the general step does not set again.
+bool TakePlainLine(RunState& state, const char* p, const char* lf) {
+  const bool firstOfRecord = state.reader.record.lineInRecord == 1;
+  const PlainLine plain = PlainStep(state.reader, p, lf);
+  if (plain == PlainLine::kNotPlain) return false;
+  ++state.lineNumber;
+  if (firstOfRecord) state.recordLine = state.lineNumber;
+  if (plain == PlainLine::kCompletedRecord) {
+    AtCurrentLine(state, [&] { AppendRecordRow(state.reader, state.out); });
+  }
+  return true;
+}
+
+// The first LF in [p, end), or nullptr.
+const char* FindLineFeed(const char* p, const char* end) { return FindByte(p, end, '\n'); }
+
+// The first CR or LF in [p, end), or nullptr, given `lf`, the first LF there or nullptr.
+const char* FindLineEnd(const char* p, const char* lf, const char* end) {
+  const char* const limit = lf != nullptr ? lf : end;
+  const char* const cr = FindByte(p, limit, '\r');
+  return cr != nullptr ? cr : lf;
+}
+
+// Steps over the line end at `at`; a CR at the very end of the block may be the first half
+// of a CR LF pair, which the next block completes.
+const char* SkipLineEnd(RunState& state, const char* at, const char* end) {
+  if (*at == '\n') return at + 1;
+  if (at + 1 == end) {
+    state.afterCarriageReturn = true;
+    return end;
+  }
+  return at[1] == '\n' ? at + 2 : at + 1;
+}
+
+// Keeps the start of a line that the block cuts, for the next block to complete. Text after a
+// "!" is a comment and is never held.
+void Carry(RunState& state, const char* p, const char* end) {
+  if (state.carryInComment) return;
+  const char* const comment = FindByte(p, end, '!');
+  const char* const contentEnd = comment != nullptr ? comment : end;
+  if (state.carry.size() + static_cast<std::size_t>(contentEnd - p) > kMaxLineBytes) {
+    FailLongLine(state, state.lineNumber + 1);
+  }
+  state.carry.append(p, comment != nullptr ? comment + 1 : end);
+  state.carryInComment = comment != nullptr;
+}
+
+// Handles the carried line, now complete.
+void HandleCarry(RunState& state) {
+  HandleLine(state, state.carry);
+  state.carry.clear();
+  state.carryInComment = false;
+}
+
+}  // namespace
+
+void ConsumeInput(RunState& state, std::string_view bytes, const FoundRuns* found) {
+  if (state.lineNumber == 0 && state.firstLine.size() < kFirstLineBytes) {
+    // Kept apart from the line itself, whose comment is not held when a block cuts it.
+    const std::string_view head = bytes.substr(0, kFirstLineBytes - state.firstLine.size());
+    state.firstLine.append(head.substr(0, head.find_first_of("\r\n")));
+  }
+  const char* p = bytes.data();
+  const char* const end = p + bytes.size();
+  if (p == end) return;
+  if (state.afterCarriageReturn) {
+    state.afterCarriageReturn = false;
+    if (*p == '\n') ++p;
+  }
+  // The next LF is looked for once and kept until the lines pass it: with CR line ends, a
+  // search per line would read on to the end of the block each time.
+  const char* lf = FindLineFeed(p, end);
+  if (!state.carry.empty()) {
+    const char* lineEnd = FindLineEnd(p, lf, end);
+    if (lineEnd == nullptr) {
+      Carry(state, p, end);
+      return;
+    }
+    Carry(state, p, lineEnd);
+    HandleCarry(state);
+    p = SkipLineEnd(state, lineEnd, end);
+  }
+  const FoundRun* run = found != nullptr ? found->runs.data() : nullptr;
+  const FoundRun* const lastRun = found != nullptr ? run + found->runs.size() : nullptr;
+  while (p != end) {
+    if (run != lastRun && p >= run->begin) {
+      if (p == run->begin && RunHolds(state.reader, *found)) p = TakeRun(state, *found, *run);
+      ++run;
+      continue;
+    }
+    if (lf != nullptr && lf < p) lf = FindLineFeed(p, end);
+    // Most lines are plain data lines, taken whole up to their LF without looking for a CR
+    // before it. The first line is not: it may open with a byte-order mark or UTF-16 text.
+    if (lf != nullptr && PlainStepFits(lf, end) && state.lineNumber != 0 &&
+        TakePlainLine(state, p, lf)) {
+      p = lf + 1;
+      continue;
+    }
+    const char* lineEnd = FindLineEnd(p, lf, end);
+    if (lineEnd == nullptr) {
+      Carry(state, p, end);
+      return;
+    }
+    HandleLine(state, std::string_view(p, static_cast<std::size_t>(lineEnd - p)));
+    p = SkipLineEnd(state, lineEnd, end);
+  }
+}
+
+void FinishInput(RunState& state) {
+  if (!state.carry.empty()) HandleCarry(state);
+  const ReaderState& reader = state.reader;
+  if (reader.record.lineInRecord != 1) {
+    const int linesHeld = reader.record.lineInRecord - 1;
+    throw RunFailure{FailureCode::kIncompleteRecord,
+                     "the input ends after " + std::to_string(linesHeld) +
+                         " of the 4 lines of the record that begins here",
+                     Where(state, state.recordLine)};
+  }
+  if (reader.records == 0) {
+    // A file of another kind explains itself by the first line that is not Touchstone.
+    if (state.foreignLine == 0) {
+      throw RunFailure{FailureCode::kIncompleteRecord, "the input holds no frequency point",
+                       state.inputName};
+    }
+    throw RunFailure{FailureCode::kIncompleteRecord,
+                     "the input holds no frequency point; this line is not Touchstone data: " +
+                         QuoteText(state.foreignText),
+                     Where(state, state.foreignLine)};
+  }
+  const std::int64_t expected = reader.declared.expectedRecords;
+  if (expected >= 0 && reader.records != std::uint64_t(expected)) {
+    throw RunFailure{FailureCode::kIncompleteRecord,
+                     "[Number of Frequencies] is " + std::to_string(expected) +
+                         ", but the input holds " + std::to_string(reader.records) +
+                         (reader.records == 1 ? " frequency point" : " frequency points"),
+                     state.inputName};
+  }
+}
+
+}  // namespace tarnwick

@@ -1,0 +1,138 @@
+#include "run/lookahead.h"
+
+#include "failure/failure.h"
+#include "run/plain_step.h"
+#include "run/record_row.h"
+#include "text/find_byte.h"
+
+namespace tarnwick {
+namespace {
+
+// The run being found: where it begins, where its last whole record begins, and where the
+// record being read begins.
+struct OpenRun {
+  FoundRun run;
+  bool open = false;
+  std::uint64_t records = 0;  // whole records since begin
+  std::uint64_t lines = 0;    // lines since begin
+  const char* lastRecord = nullptr;
+  std::uint64_t linesBeforeLast = 0;
+  std::size_t outBeforeLast = 0;
+  const char* record = nullptr;
+  std::uint64_t linesBeforeRecord = 0;
+  std::size_t outBeforeRecord = 0;
+};
+
+// Ends the open run, which is kept when it holds two records or more: the last is read again by
+// the line loop.
+void CloseRun(FoundRuns& found, OpenRun& open) {
+  if (!open.open) return;
+  if (open.records >= 2) {
+    open.run.resume = open.lastRecord;
+    open.run.lines = open.linesBeforeLast;
+    open.run.records = open.records - 1;
+    open.run.outEnd = open.outBeforeLast;
+    found.runs.push_back(open.run);
+    found.out.resize(open.outBeforeLast);
+  } else {
+    found.out.resize(open.run.outBegin);
+  }
+  open = OpenRun{};
+}
+
+void FindRunsIn(FoundRuns& found, std::string_view bytes) {
+  ReaderState& reader = found.reader;
+  reader = ReaderState{};
+  reader.settings = found.assumed;
+  const char* const end = bytes.data() + bytes.size();
+  // The block may begin inside a line: records are looked for from its first line end on.
+  const char* p = FindByte(bytes.data(), end, '\n');
+  if (p == nullptr) return;
+  ++p;
+  OpenRun open;
+  for (;;) {
+    const char* const lf = FindByte(p, end, '\n');
+    if (lf == nullptr || !PlainStepFits(lf, end)) break;
+    const char* const line = p;
+    p = lf + 1;
+    if (IsSkippedLine(line, lf)) {
+      if (open.open) ++open.lines;
+      continue;
+    }
+    const bool firstOfRecord = reader.record.lineInRecord == 1;
+    const PlainLine plain = PlainStep(reader, line, lf);
+    if (plain == PlainLine::kNotPlain) {
+      // The line is tried again as a record's first, or else the next one is; a misplaced guess
+      // is caught by the loop, which takes a run only where its own state is at a record's start.
+      CloseRun(found, open);
+      reader.record.lineInRecord = 1;
+      if (!firstOfRecord) p = line;
+      continue;
+    }
+    if (firstOfRecord) {
+      if (!open.open) {
+        open.open = true;
+        open.run.begin = line;
+        open.run.outBegin = found.out.size();
+      }
+      open.record = line;
+      open.linesBeforeRecord = open.lines;
+      open.outBeforeRecord = found.out.size();
+    }
+    ++open.lines;
+    if (plain != PlainLine::kCompletedRecord) continue;
+    try {
+      AppendRecordRow(reader, found.out);
+    } catch (const RunFailure&) {
+      // The loop reports the failure, on this record's line.
+      break;
+    }
+    ++open.records;
+    open.lastRecord = open.record;
+    open.linesBeforeLast = open.linesBeforeRecord;
+    open.outBeforeLast = open.outBeforeRecord;
+  }
+  CloseRun(found, open);
+}
+
+}  // namespace
+
+void FindRuns(FoundRuns& found, std::string_view bytes) {
+  found.runs.clear();
+  found.out.clear();
+  if (!found.assumed.plainLinesAreData) return;
+  try {
+    FindRunsIn(found, bytes);
+  } catch (...) {
+    // Nothing found ahead is no failure: the line loop reads every line itself.
+    found.runs.clear();
+  }
+}
+
+bool RunHolds(const ReaderState& reader, const FoundRuns& found) {
+  return reader.record.lineInRecord == 1 && reader.settings == found.assumed;
+}
+
+const char* TakeRun(RunState& state, const FoundRuns& found, const FoundRun& run) {
+  state.out.append(found.out, run.outBegin, run.outEnd - run.outBegin);
+  state.lineNumber += run.lines;
+  state.reader.records += run.records;
+  return run.resume;
+}
+
+std::uint64_t ConsumeAhead(RunState& state, ReadAheadShape shape,
+                           const std::function<std::size_t(char*, std::size_t)>& read,
+                           const std::function<void()>& afterBlock) {
+  std::vector<FoundRuns> ahead(SlotsOf(shape));
+  BlockSteps steps;
+  steps.read = read;
+  steps.snapshot = [&](std::size_t slot) { ahead[slot].assumed = state.reader.settings; };
+  steps.lookAhead = [&](std::size_t slot, std::string_view block) { FindRuns(ahead[slot], block); };
+  steps.consume = [&](std::string_view block, std::size_t slot, bool lookedAhead) {
+    ConsumeInput(state, block, lookedAhead ? &ahead[slot] : nullptr);
+    afterBlock();
+  };
+  return ReadAhead(shape, steps);
+}
+
+}  // namespace tarnwick

@@ -1,0 +1,16 @@
+// Turning a complete record into its row of the result table.
+#pragma once
+
+#include <string>
+
+#include "touchstone/reader_state.h"
+
+namespace tarnwick {
+
+// Appends the row of the record just completed: its frequency in hertz and SDD21 in decibels.
+// Throws RunFailure as ComputeSdd21Db does (invalid argument, naming what the option lines
+// said, when the format is none of MA, DB and RI), then overflow when the frequency in hertz
+// leaves the double range; the SDD21 failure comes first when both would fail.
+void AppendRecordRow(const ReaderState& reader, std::string& out);
+
+}  // namespace tarnwick

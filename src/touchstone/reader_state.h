@@ -1,0 +1,89 @@
+// The reader's state over one input, and the assembly of rows into records that every way of
+// reading a data line shares.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "decimal/number.h"
+#include "record/record.h"
+
+namespace tarnwick {
+
+// How a record's rows hold the matrix: every element, or the lower or upper triangle of a
+// symmetric one (Sij = Sji), row 1 always led by the frequency.
+enum class MatrixFormat { kFull, kLower, kUpper };
+
+// What decides how a line of numbers is read and what row it gives: a run of records found
+// ahead with one value of these holds wherever the reader has the same value at a record's
+// start. Every setting that an option or keyword line can change belongs here.
+struct LineSettings {
+  double frequencyMultiplier = 1;  // the unit of the last option line
+  DataFormat format = DataFormat::kUnknown;
+  MatrixFormat matrix = MatrixFormat::kFull;
+  // Whether a line of numbers is surely a row of data: no keyword has given lines another
+  // meaning ([Reference] values due, an information block, the end of the data).
+  bool plainLinesAreData = true;
+  friend bool operator==(const LineSettings&, const LineSettings&) = default;
+};
+
+// The record being assembled.
+struct RecordInProgress {
+  std::string frequencyText;  // frequency field of the record, as written
+  NumberResult frequency{};   // frequencyText read as a number, once a record's first line is read
+  int lineInRecord = 1;       // which row (1-4) the next data line holds
+  SParamTable table;
+};
+
+// What option and keyword lines have said that does not change how a line is read.
+struct Declarations {
+  std::string formatWord;  // format word of the last option line, as written
+  bool hasOptionLine = false;
+  std::int64_t expectedRecords = -1;  // from [Number of Frequencies]; -1 when none was given
+  bool inInformation = false;         // between [Begin Information] and [End Information]
+  bool dataEnded = false;             // after [Noise Data] or [End]: nothing more is read
+  int referencesRead = -1;            // values of [Reference] read so far; -1 when none is open
+  double references[4] = {};
+};
+
+// Reader state of one run; the initial value is the state before the first line.
+struct ReaderState {
+  LineSettings settings;
+  RecordInProgress record;
+  Declarations declared;
+  std::uint64_t records = 0;  // records completed so far
+};
+
+// Fills in a triangle's record once its rows are read: the elements SDD21 reads that the file
+// leaves out are their twins, and the others left out are 0, so that no stale value can fail.
+// Never fails.
+void CompleteTriangle(SParamTable& table, MatrixFormat matrix);
+
+// Takes `text`, read as `value`, as the frequency of the record being assembled. Never fails.
+inline void TakeFrequency(ReaderState& state, std::string_view text, NumberResult value) {
+  state.record.frequencyText.assign(text);
+  state.record.frequency = value;
+}
+
+// Ends the reading of row `row` of the record: the next data line holds the next row, or,
+// after row 4, the record is complete, counted and, for a triangle, filled in. Returns whether
+// it is complete. Never fails.
+inline bool EndRow(ReaderState& state, int row) {
+  if (row != 4) {
+    state.record.lineInRecord = row + 1;
+    return false;
+  }
+  if (state.settings.matrix != MatrixFormat::kFull) {
+    CompleteTriangle(state.record.table, state.settings.matrix);
+  }
+  state.record.lineInRecord = 1;
+  ++state.records;
+  return true;
+}
+
+// Whether SDD21 reads cell (row, column) of a record held in `matrix`: in a triangle, the twin
+// of an element left out stands in for it. Never fails.
+bool CellReachesSdd21(MatrixFormat matrix, int row, int column);
+
+}  // namespace tarnwick
