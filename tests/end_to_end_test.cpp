@@ -135,6 +135,17 @@ std::vector<std::string> Leftovers(const fs::path& folder) {
   return names;
 }
 
+// What the program says of a real file that converts: only the splitter's ports are numbered
+// the other way round.
+std::string NoteFor(const std::string& name) {
+  if (name != "minicircuits_zx10q_mhz_db_nonascii") return "";
+  return "tarnwick: note: " + name +
+         ".s4p: the through paths look like S31 and S42 (ports 1 and 2 at one end, 3 and 4 at "
+         "the other); |S31| + |S42| is 1.99 against 0.0232 for |S21| + |S43| at the first "
+         "point, so this SDD21 is a coupling value: renumber ports 2 and 3 to get the insertion "
+         "loss\n";
+}
+
 TEST(RealFiles, ConvertToTheirReferenceRows) {
   struct Case {
     const char* name;
@@ -164,7 +175,7 @@ TEST(RealFiles, ConvertToTheirReferenceRows) {
     fs::copy_file(kData / "real" / input, folder / input);
     const Outcome outcome = RunProgram(folder, {input});
     EXPECT_EQ(outcome.status, 0) << c.name;
-    EXPECT_EQ(outcome.errors, "") << c.name;
+    EXPECT_EQ(outcome.errors, NoteFor(c.name)) << c.name;
     EXPECT_EQ(ReadFile(folder / input), ReadFile(kData / "real" / input)) << c.name;
     const std::string table = ReadFile(folder / (std::string(c.name) + ".csv"));
     const std::vector<std::string> lines = Lines(table);
@@ -193,7 +204,7 @@ TEST(RealFiles, ConvertToTheirReferenceRowsWhenReadAheadOnEveryCore) {
     WriteFile(folder / file, input);
     const Outcome outcome = RunProgram(folder, {file});
     EXPECT_EQ(outcome.status, 0) << name;
-    EXPECT_EQ(outcome.errors, "") << name;
+    EXPECT_EQ(outcome.errors, NoteFor(name)) << name;
     ExpectSameTable(ReadFile(folder / (std::string(name) + ".csv")), expected, name);
   }
 }
@@ -306,6 +317,30 @@ TEST(ManyFiles, EachIsARunOfItsOwnInTheOrderGiven) {
   EXPECT_FALSE(fs::exists(folder / "missing.csv"));
 }
 
+TEST(ManyFiles, AFileNumberedTheOtherWayGetsANoteAndItsTable) {
+  const fs::path folder = NewFolder();
+  // Through paths S31 and S42 of 0.99 each, against 0.001 for S21 and S43.
+  const char* const crossed =
+      "# GHz S MA R 50\r\n"
+      "1 0.01 0 0.001 0 0.99 -30 0 0\r\n"
+      "0.001 0 0.01 0 0 0 0.99 -30\r\n"
+      "0.99 -30 0 0 0.01 0 0.001 0\r\n"
+      "0 0 0.99 -30 0.001 0 0.01 0\r\n";
+  WriteFile(folder / "crossed.s4p", crossed);
+  WriteFile(folder / "a.s4p", kGoodFile);
+  const Outcome outcome = RunProgram(folder, {"crossed.s4p", "a.s4p"});
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.errors,
+            "tarnwick: note: crossed.s4p: the through paths look like S31 and S42 (ports 1 and 2 "
+            "at one end, 3 and 4 at the other); |S31| + |S42| is 1.98 against 0.002 for |S21| + "
+            "|S43| at the first point, so this SDD21 is a coupling value: renumber ports 2 and 3 "
+            "to get the insertion loss\n");
+  // The table is written as always: the coupling value it is.
+  ExpectSameTable(ReadFile(folder / "crossed.csv"), std::string(kHeader) + "1000000000,-60\r\n",
+                  "crossed.csv");
+  ExpectSameTable(ReadFile(folder / "a.csv"), std::string(kHeader) + kGoodRow, "a.csv");
+}
+
 TEST(ManyFiles, ANameWithSpacesThatExistsIsStillOneFile) {
   const fs::path folder = NewFolder();
   WriteFile(folder / "my board.s4p", kGoodFile);
@@ -381,7 +416,7 @@ TEST(Failures, EachEndsTheRunWithItsNumberAndOneLine) {
       {"overflowing angle",
        "# GHz S MA\n1 0 1e308 0 0 0 0 0 0\n1 0 0 0 0 0 0 0\n"
        "0 0 0 0 0 0 0 0\n0 0 0 0 0 0 0 0\n",
-       14, "failure 14: overflow: board.s4p line 5: the angle of S11 is beyond the double range",
+       14, "failure 14: overflow: board.s4p line 2: the angle of S11 is beyond the double range",
        ""},
       {"no option line", "1 0 0 0 0 0 0 0 0\n1 0 0 0 0 0 0 0\n0 0 0 0 0 0 0 0\n0 0 0 0 0 0 0 0\n",
        15,

@@ -73,7 +73,7 @@ TEST(ConsumeInput, ReportsFailuresAtTheLineThatCompletesTheRecord) {
        "no option line precedes the record"},
       {std::string("# GHz S XY\n") + kRecord,
        "failure 15: invalid argument: board.s4p line 5: the SDD21 magnitude is zero; "
-       "data format \"XY\" is not MA, DB or RI"},
+       "line 1 sets the format \"XY\", which is not MA, DB or RI"},
       // A frequency that is no number fails on its own line; one that the unit takes out of
       // range, when its row is written.
       {std::string("# GHz S RI\n") + "x1.0" + (kRecord + 1) + "# GHz S RI\n" + kRecord,
@@ -110,6 +110,131 @@ TEST(ConsumeInput, ReportsFailuresAtTheLineThatCompletesTheRecord) {
        "ASCII or UTF-8 and convert it again"},
   };
   for (const Case& c : cases) EXPECT_EQ(Convert(c.input), c.result) << c.input;
+}
+
+TEST(ConsumeInput, NamesTheLineThatHoldsWhatARecordFailsOn) {
+  struct Case {
+    std::string input;
+    std::string where;  // the report's place and detail, after the failure's name
+  };
+  const std::string zeros = "0 0 0 0 0 0 0 0\n";
+  const std::string head = "[Version] 2.0\n# GHz S MA\n[Number of Ports] 4\n";
+  const Case cases[] = {
+      // An element's angle or power names its own row's line, in any record.
+      {"# GHz S MA\n1 0 0 0 1e308 0 0 0 0\n" + zeros + zeros + zeros,
+       "line 2: the angle of S12 is beyond the double range"},
+      {"# GHz S MA\n1 0 0 0 0 0 0 0 0\n1 0 0 1e308 0 0 0 0\n" + zeros + zeros,
+       "line 3: the angle of S22 is beyond the double range"},
+      {"# GHz S DB\n1 0 0 0 0 0 0 0 0\n! a comment between\n" + zeros + "0 0 0 0 7000 0 0 0\n" +
+           zeros,
+       "line 5: the magnitude of S33 is beyond the double range"},
+      {"# GHz S RI\n" + std::string(kRecord) + "# GHz S MA\n2 0 0 0 0 0 0 0 0\n" + zeros + zeros +
+           "0 0 0 0 0 0 0 1e308\n",
+       "line 10: the angle of S44 is beyond the double range"},
+      // A record on one line holds every element there.
+      {"# GHz S MA\n1 1 0 0 0 0 0 0 0  1 0 0 0 0 0 0 0  0 0 0 0 0 0 0 0  0 0 0 0 0 1e308 0 0\n",
+       "line 2: the angle of S43 is beyond the double range"},
+      // In a triangle an element left out is read from its twin's line.
+      {head + "[Matrix Format] Lower\n1 0 0\n1 0 0 0\n0 0 0 1e308 0 0\n" + zeros,
+       "line 7: the angle of S23 is beyond the double range"},
+      {head + "[Matrix Format] Upper\n1 0 0 1 0 0 0 0 0\n0 0 0 0 0 0\n0 0 0 0\n0 1e308\n",
+       "line 8: the angle of S44 is beyond the double range"},
+      // What is made of several elements stays on the record's last line.
+      {"# GHz S RI\n1 0 0 0 0 0 0 0 0\n1.5e308 0 0 0 0 0 0 0\n" + zeros +
+           "-1.5e308 0 0 0 0 0 0 0\n",
+       "line 5: the sum of S21, S41, S23 and S43 is beyond the double range"},
+      // A format that is none of MA, DB and RI names the option line that set it.
+      {"! x\n1 0 0 0 0 0 0 0 0\n# GHz S XY\n" + std::string(kRecord + 18),
+       "line 6: the SDD21 magnitude is zero; line 3 sets the format \"XY\", which is not MA, "
+       "DB or RI"},
+  };
+  for (const Case& c : cases) {
+    const std::string got = Convert(c.input);
+    const std::size_t at = got.find("board.s4p ");
+    ASSERT_NE(at, std::string::npos) << got;
+    EXPECT_EQ(got.substr(at + 10), c.where) << c.input;
+  }
+}
+
+// The note on the port numbering that `input` gives, with its figures, or what ends the run.
+std::string NoteOf(const std::string& input) {
+  RunState state;
+  state.inputName = "board.s4p";
+  const auto failure = FailureOf([&] {
+    ConsumeInput(state, input);
+    FinishInput(state);
+  });
+  if (failure) return FormatFailure(*failure);
+  const std::size_t figures = state.note.find(" is ");
+  if (figures == std::string::npos) return state.note;
+  return state.note.substr(figures + 4, state.note.find(" for ") - figures - 4);
+}
+
+TEST(ConsumeInput, NotesAFirstPointWhoseThroughPathsAreS31AndS42) {
+  struct Case {
+    const char* what;
+    std::string input;
+    std::string note;  // "crossed against expected" when the note is written
+  };
+  // S21, S43, S31 and S42 of the first point; every other element holds `other`.
+  const auto point = [](const char* option, const char* s21, const char* s43, const char* s31,
+                        const char* s42, const char* other = "0 0") {
+    const std::string o = other;
+    return std::string(option) + "\n1 " + o + " " + o + " " + o + " " + o + "\n" + s21 + " " + o +
+           " " + o + " " + o + "\n" + s31 + " " + o + " " + o + " " + o + "\n" + o + " " + s42 +
+           " " + s43 + " " + o + "\n";
+  };
+  const Case cases[] = {
+      {"RI, numbered the other way", point("# GHz S RI", "0.001 0", "0 0.001", "0.6 -0.8", "1 0"),
+       "2 against 0.002"},
+      {"RI, numbered as read", point("# GHz S RI", "0.6 0.8", "1 0", "0.001 0", "0 0.001"), ""},
+      {"MA, ten times exactly", point("# GHz S MA", "0.05 10", "0.04 0", "0.45 -90", "0.45 3"),
+       "0.9 against 0.09"},
+      {"MA, not quite ten times", point("# GHz S MA", "0.05 10", "0.041 0", "0.45 -90", "0.45 3"),
+       ""},
+      {"DB, numbered the other way",
+       point("# MHz S DB", "-40 0", "-40 0", "0 0", "-6.0206 0", "-90 0"), "1.5 against 0.02"},
+      {"DB, crosstalk only", point("# MHz S DB", "-30 0", "-30 0", "-12 0", "-12 0", "-90 0"), ""},
+      {"all paths small", point("# GHz S RI", "0.01 0", "0.01 0", "0.2 0", "0.2 0"), ""},
+      {"a first point that fails", point("# GHz S MA", "0 0", "0 0", "1 0", "1 1e308"),
+       "failure 14: overflow: board.s4p line 5: the angle of S42 is beyond the double range"},
+      {"all zero", point("# GHz S RI", "0 0", "0 0", "0 0", "0 0"),
+       "failure 15: invalid argument: board.s4p line 5: the SDD21 magnitude is zero; S21, S41, "
+       "S23 and S43 are all zero: the through paths may be S31 and S42 (ports 1-2 in, 3-4 out), "
+       "which this pairing reads as isolation"},
+      // Only the first point counts.
+      {"a later point numbered the other way",
+       point("# GHz S RI", "1 0", "1 0", "0 0", "0 0") +
+           point("", "0.001 0", "0.001 0", "1 0", "1 0").substr(1),
+       ""},
+      // A triangle holds S31 and S42, or their twins S13 and S24.
+      {"a lower triangle",
+       "[Version] 2.0\n# GHz S RI\n[Number of Ports] 4\n[Matrix Format] Lower\n1 0 0\n0.01 0 0 0\n"
+       "1 0 0 0 0 0\n0 0 1 0 0 0 0 0\n",
+       "2 against 0.01"},
+      {"an upper triangle",
+       "[Version] 2.0\n# GHz S RI\n[Number of Ports] 4\n[Matrix Format] Upper\n"
+       "1 0 0 0.01 0 1 0 0 0\n0 0 0 0 1 0\n0 0 0 0\n0 0\n",
+       "2 against 0.01"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(NoteOf(c.input), c.note) << c.what;
+  // The whole note names the file and says what to do.
+  const std::string note = [&] {
+    RunState state;
+    state.inputName = "board.s4p";
+    ConsumeInput(state, cases[0].input);
+    return state.note;
+  }();
+  EXPECT_EQ(note,
+            "note: board.s4p: the through paths look like S31 and S42 (ports 1 and 2 at one end, "
+            "3 and 4 at the other); |S31| + |S42| is 2 against 0.002 for |S21| + |S43| at the "
+            "first point, so this SDD21 is a coupling value: renumber ports 2 and 3 to get the "
+            "insertion loss");
+}
+
+TEST(ConsumeInput, ReadsAnIndentedOptionLine) {
+  EXPECT_EQ(Convert(std::string(" \t# kHz S RI ! indented\n") + kRecord),
+            "1000,-6.02059991327962\r\n");
 }
 
 TEST(ConsumeInput, ReadsTouchstoneTwoKeywords) {

@@ -33,7 +33,7 @@ TEST(ClassifyLine, SortsLinesByTheirFirstCharacterAndContent) {
       {"0 0 0 0 0 0 0 0", LineKind::kDataLine},     // whole numbers only
       {"\t-1 2 3 4 5 6 7 8", LineKind::kDataLine},  // led by a tab
       {"1e9 0 0", LineKind::kDataLine},
-      {" # GHz S MA R 50", LineKind::kForeignLine},  // "#" not first
+      {" \t# GHz S MA R 50", LineKind::kOptionLine},  // indented as a keyword line may be
       {"  ! 1.5 indented comment", LineKind::kSkippedLine},
       {"[Version] 2.0", LineKind::kKeywordLine},
       {" \t[Number of Ports] 4", LineKind::kKeywordLine},

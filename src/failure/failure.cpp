@@ -47,6 +47,21 @@ std::string_view FailureDescription(FailureCode code) {
   return "unknown failure";
 }
 
+std::string ShowControls(std::string_view text) {
+  // A name may hold control characters (a newline, an escape sequence): shown as they are,
+  // they would break the one line of the report or drive the terminal.
+  std::string shown;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7f) {
+      AppendEscaped(shown, byte);
+    } else {
+      shown += c;
+    }
+  }
+  return shown;
+}
+
 std::string FormatFailure(const RunFailure& failure) {
   std::string text = "failure ";
   text += std::to_string(static_cast<int>(failure.code));
@@ -55,16 +70,7 @@ std::string FormatFailure(const RunFailure& failure) {
   for (const std::string* part : {&failure.where, &failure.detail}) {
     if (part->empty()) continue;
     text += ": ";
-    // A name may hold control characters (a newline, an escape sequence): shown as they are,
-    // they would break the one line of the report or drive the terminal.
-    for (const char c : *part) {
-      const auto byte = static_cast<unsigned char>(c);
-      if (byte < 0x20 || byte == 0x7f) {
-        AppendEscaped(text, byte);
-      } else {
-        text += c;
-      }
-    }
+    text += ShowControls(*part);
   }
   return text;
 }

@@ -27,6 +27,10 @@ struct RunFailure {
   FailureCode code;
   std::string detail;
   std::string where;
+  // The matrix element the failure is of, as (row, column) from 1, when it is of one element;
+  // (0, 0) otherwise.
+  int elementRow = 0;
+  int elementColumn = 0;
 };
 
 // The end of a report whose run left no new result, the earlier one untouched.
@@ -42,6 +46,10 @@ std::string_view FailureDescription(FailureCode code);
 // The one-line report, "failure N: DESCRIPTION: WHERE: DETAIL", leaving out empty parts, with
 // control characters shown as \xNN. Never fails.
 std::string FormatFailure(const RunFailure& failure);
+
+// `text` with its control characters shown as \xNN, so that it cannot break a line of a report
+// or drive a terminal. Never fails.
+std::string ShowControls(std::string_view text);
 
 // `text` fit for a one-line message: quoted, bytes outside printable ASCII as \xNN, cut at 60.
 std::string QuoteText(std::string_view text);

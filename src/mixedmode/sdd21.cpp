@@ -24,8 +24,12 @@ std::string ElementName(int row, int column) {
 }
 
 [[noreturn, gnu::noinline, gnu::cold]] void FailElement(int row, int column, const char* what) {
-  FailOverflow(std::string(what) + " of " + ElementName(row, column) +
-               " is beyond the double range");
+  throw RunFailure{
+      FailureCode::kOverflow,
+      std::string(what) + " of " + ElementName(row, column) + " is beyond the double range",
+      {},
+      row,
+      column};
 }
 
 // `value`, unless it overflowed. The failure is built apart, so that this check is inlined.

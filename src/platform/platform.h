@@ -42,10 +42,15 @@ void ShowInformation(const std::string& text);
 // error at once, where there is one. Never fails.
 void ReportFailure(const std::string& line);
 
+// Writes one note line, "note: ...", with the program's name before it, on standard error at
+// once, where there is one. Never fails.
+void ReportNote(const std::string& line);
+
 // After the last file, shows the failure lines of a run once more where they would otherwise go
 // unseen: in one message box on Windows (at most 15, then "and N more"); nothing elsewhere.
 // Never fails.
-void ShowFailures(const std::vector<std::string>& lines);
+// The notes of the run's files stand below the failures, under a line of their own.
+void ShowFailures(const std::vector<std::string>& lines, const std::vector<std::string>& notes);
 
 // Whether a file, folder or link of that name exists. Never fails.
 bool PathExists(const std::string& path);

@@ -62,7 +62,9 @@ void ShowInformation(const std::string& text) { WriteLine(stdout, text); }
 
 void ReportFailure(const std::string& line) { WriteLine(stderr, "tarnwick: " + line); }
 
-void ShowFailures(const std::vector<std::string>&) {
+void ReportNote(const std::string& line) { WriteLine(stderr, "tarnwick: " + line); }
+
+void ShowFailures(const std::vector<std::string>&, const std::vector<std::string>&) {
   // Every line went to standard error as it happened.
 }
 

@@ -145,7 +145,9 @@ void ShowInformation(const std::string& text) { ShowBox(text, MB_ICONINFORMATION
 
 void ReportFailure(const std::string& line) { WriteError("tarnwick: " + line); }
 
-void ShowFailures(const std::vector<std::string>& lines) {
+void ReportNote(const std::string& line) { WriteError("tarnwick: " + line); }
+
+void ShowFailures(const std::vector<std::string>& lines, const std::vector<std::string>& notes) {
   // The caption says the program's name; each line says which file.
   constexpr std::size_t kMaxShown = 15;
   std::string text;
@@ -155,6 +157,8 @@ void ShowFailures(const std::vector<std::string>& lines) {
   }
   if (lines.size() > kMaxShown)
     text += "\nand " + std::to_string(lines.size() - kMaxShown) + " more";
+  if (!notes.empty()) text += "\n\nNotes:";
+  for (const std::string& note : notes) text += "\n" + note;
   ShowBox(text, MB_ICONERROR);
 }
 

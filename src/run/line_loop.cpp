@@ -35,6 +35,22 @@ void AtCurrentLine(RunState& state, Handle handle) {
   }
 }
 
+// Appends the row of the record just completed; a failure of one element names the line that
+// holds it. The first record also gives the note on the port numbering.
+void CompleteRecord(RunState& state) {
+  ReaderState& reader = state.reader;
+  try {
+    AppendRecordRow(reader, state.out);
+  } catch (RunFailure& failure) {
+    if (failure.where.empty() && failure.elementRow != 0) {
+      const int row = HeldRow(reader.settings.matrix, failure.elementRow, failure.elementColumn);
+      failure.where = Where(state, state.rowLines[row]);
+    }
+    throw;
+  }
+  if (reader.records == 1) state.note = PortNumberingNote(reader, state.inputName);
+}
+
 [[noreturn]] void FailLongLine(const RunState& state, std::uint64_t line) {
   throw RunFailure{FailureCode::kReadOrWriteError,
                    "a line longer than 1 MiB; this is not a Touchstone file", Where(state, line)};
@@ -54,14 +70,22 @@ void HandleLine(RunState& state, std::string_view line) {
     switch (ClassifyLineInState(state.reader, line)) {
       case LineKind::kOptionLine:
         ApplyOptionLine(state.reader, line);
+        state.reader.declared.formatLine = state.lineNumber;
         break;
       case LineKind::kKeywordLine:
         ApplyKeywordLine(state.reader, line);
         break;
-      case LineKind::kDataLine:
-        if (state.reader.record.lineInRecord == 1) state.recordLine = state.lineNumber;
-        if (FeedDataLineForSdd21(state.reader, line)) AppendRecordRow(state.reader, state.out);
+      case LineKind::kDataLine: {
+        ReaderState& reader = state.reader;
+        const int firstRow = reader.record.lineInRecord;
+        // The first record is read in full: its unused elements tell how the ports are numbered.
+        const bool completed =
+            reader.records == 0 ? FeedDataLine(reader, line) : FeedDataLineForSdd21(reader, line);
+        const int lastRow = completed ? 4 : reader.record.lineInRecord - 1;
+        for (int row = firstRow; row <= lastRow; ++row) state.rowLines[row] = state.lineNumber;
+        if (completed) CompleteRecord(state);
         break;
+      }
       case LineKind::kForeignLine:
         if (state.foreignLine == 0) {
           state.foreignLine = state.lineNumber;
@@ -77,14 +101,12 @@ void HandleLine(RunState& state, std::string_view line) {
 // The plain step in the loop, for the line from `p` to the LF at `lf`. False when the line is
 // not plain, having changed nothing that the general step does not set again.
 bool TakePlainLine(RunState& state, const char* p, const char* lf) {
-  const bool firstOfRecord = state.reader.record.lineInRecord == 1;
+  if (state.reader.records == 0) return false;  // the first record is read in full
+  const int row = state.reader.record.lineInRecord;
   const PlainLine plain = PlainStep(state.reader, p, lf);
   if (plain == PlainLine::kNotPlain) return false;
-  ++state.lineNumber;
-  if (firstOfRecord) state.recordLine = state.lineNumber;
-  if (plain == PlainLine::kCompletedRecord) {
-    AtCurrentLine(state, [&] { AppendRecordRow(state.reader, state.out); });
-  }
+  state.rowLines[row] = ++state.lineNumber;
+  if (plain == PlainLine::kCompletedRecord) AtCurrentLine(state, [&] { CompleteRecord(state); });
   return true;
 }
 
@@ -191,7 +213,7 @@ void FinishInput(RunState& state) {
     throw RunFailure{FailureCode::kIncompleteRecord,
                      "the input ends after " + std::to_string(linesHeld) +
                          " of the 4 lines of the record that begins here",
-                     Where(state, state.recordLine)};
+                     Where(state, state.rowLines[1])};
   }
   if (reader.records == 0) {
     // A file of another kind explains itself by the first line that is not Touchstone.

@@ -19,18 +19,21 @@ struct RunState {
   std::string carry;                 // start of a line cut by the end of the last block
   bool carryInComment = false;       // the carried line has reached its "!": the rest is dropped
   std::uint64_t lineNumber = 0;      // physical lines completed so far
-  std::uint64_t recordLine = 0;      // line on which the record being assembled began
+  std::uint64_t rowLines[5] = {};    // the line of each row (1-4) of the record being assembled
   bool afterCarriageReturn = false;  // the last block ended in CR; a leading LF belongs to it
   std::string firstLine;             // the first bytes of line 1, to tell UTF-16 text
   std::uint64_t foreignLine = 0;     // the first line that is not Touchstone text, or 0
   std::string foreignText;           // the start of that line, for the message
+  std::string note;                  // what the first record says of the port numbering, or empty
 };
 
 // Handles every line that `bytes` completes and keeps the unfinished rest for the next call;
-// appends the rows of completed records to state.out. Where `found` holds what FindRuns found
+// appends the rows of completed records to state.out. The first record is read in full, every
+// element converted, and its through paths give state.note. Where `found` holds what FindRuns found
 // in these bytes and a run holds for the state that the lines before it leave, its rows and
 // counts are taken in place of its lines' own. Throws RunFailure (with the input's name and line
-// number) at the first bad line; rows before it are already in state.out.
+// number) at the first bad line, or at the line that holds the element a record fails on; rows
+// before it are already in state.out.
 void ConsumeInput(RunState& state, std::string_view bytes, const FoundRuns* found = nullptr);
 
 // Handles a last line that has no line end. Throws RunFailure as ConsumeInput does, and

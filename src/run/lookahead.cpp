@@ -110,7 +110,8 @@ void FindRuns(FoundRuns& found, std::string_view bytes) {
 }
 
 bool RunHolds(const ReaderState& reader, const FoundRuns& found) {
-  return reader.record.lineInRecord == 1 && reader.settings == found.assumed;
+  // The loop reads the first record itself, in full.
+  return reader.records != 0 && reader.record.lineInRecord == 1 && reader.settings == found.assumed;
 }
 
 const char* TakeRun(RunState& state, const FoundRuns& found, const FoundRun& run) {

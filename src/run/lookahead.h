@@ -43,8 +43,8 @@ struct FoundRuns {
 // whose row fails. Never throws; finds nothing on any failure, out of memory included.
 void FindRuns(FoundRuns& found, std::string_view bytes);
 
-// Whether a run found with `found.assumed` holds for `reader`, at the run's first byte. Never
-// fails.
+// Whether a run found with `found.assumed` holds for `reader`, at the run's first byte: at a
+// record's start, after the first record, with the same settings. Never fails.
 bool RunHolds(const ReaderState& reader, const FoundRuns& found);
 
 // Takes the records of `run` from its first to the start of its last: the rows, the lines and

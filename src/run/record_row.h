@@ -13,4 +13,10 @@ namespace tarnwick {
 // leaves the double range; the SDD21 failure comes first when both would fail.
 void AppendRecordRow(const ReaderState& reader, std::string& out);
 
+// The note for a file whose first record shows the through paths as S31 and S42 rather than S21
+// and S43 (its ports numbered 1 and 2 at one end, 3 and 4 at the other): one line naming
+// `inputName`, what was seen and what to do, without the program's name. Empty for any other
+// record. Never fails.
+std::string PortNumberingNote(const ReaderState& reader, std::string_view inputName);
+
 }  // namespace tarnwick

@@ -92,10 +92,15 @@ void ReadRows(RunState& state, const InputFile& input, PendingResult& result) {
   FinishInput(state);
 }
 
+// How one file's run ended: its failure, if any, and its note, if any.
+struct FileOutcome {
+  std::optional<RunFailure> failure;
+  std::string note;
+};
+
 // The run of one file: its own state, its own result, its own failure.
-std::optional<RunFailure> ConvertFile(const std::string& inputName) {
-  RunState state;
-  state.inputName = inputName;
+std::optional<RunFailure> ConvertFile(RunState& state) {
+  const std::string& inputName = state.inputName;
   try {
     const InputFile input(inputName);
     PendingResult result(DeriveResultName(inputName), input);
@@ -124,6 +129,13 @@ std::optional<RunFailure> ConvertFile(const std::string& inputName) {
   } catch (const std::bad_alloc&) {
     return NoResultFailure(inputName, "out of memory");
   }
+}
+
+FileOutcome ConvertFile(const std::string& inputName) {
+  RunState state;
+  state.inputName = inputName;
+  std::optional<RunFailure> failure = ConvertFile(state);
+  return {std::move(failure), std::move(state.note)};
 }
 
 }  // namespace
@@ -168,14 +180,19 @@ int Main(const CommandLine& commandLine) {
   }
   int status = 0;
   std::vector<std::string> failures;
+  std::vector<std::string> notes;
   for (const std::string& name : names) {
-    const std::optional<RunFailure> failure = ConvertFile(name);
-    if (!failure) continue;
-    failures.push_back(FormatFailure(*failure));
+    const FileOutcome outcome = ConvertFile(name);
+    if (!outcome.note.empty()) {
+      notes.push_back(outcome.note);
+      ReportNote(notes.back());
+    }
+    if (!outcome.failure) continue;
+    failures.push_back(FormatFailure(*outcome.failure));
     ReportFailure(failures.back());
-    if (status == 0) status = static_cast<int>(failure->code);
+    if (status == 0) status = static_cast<int>(outcome.failure->code);
   }
-  if (!failures.empty()) ShowFailures(failures);
+  if (!failures.empty()) ShowFailures(failures, notes);
   return status;
 }
 

@@ -17,8 +17,25 @@ namespace {
 
 }  // namespace
 
+namespace {
+
+// Where the first character other than a space or tab stands, or the line's length.
+std::size_t FirstMark(std::string_view line) {
+  std::size_t first = 0;
+  while (first < line.size() && IsSeparator(line[first])) ++first;
+  return first;
+}
+
+// A line led by `mark`, after any spaces or tabs.
+bool IsLedBy(std::string_view line, char mark) {
+  const std::size_t first = FirstMark(line);
+  return first < line.size() && line[first] == mark;
+}
+
+}  // namespace
+
 std::string_view LineContent(std::string_view line) {
-  if (!line.empty() && line.front() == '#') line.remove_prefix(1);
+  if (IsLedBy(line, '#')) line.remove_prefix(FirstMark(line) + 1);
   const std::size_t comment = line.find('!');
   return comment == std::string_view::npos ? line : line.substr(0, comment);
 }
@@ -33,17 +50,11 @@ bool IsNonFinite(std::string_view field) {
          EqualsLowerCase(field, "infinity");
 }
 
-bool IsKeywordLine(std::string_view line) {
-  std::size_t first = 0;
-  while (first < line.size() && IsSeparator(line[first])) ++first;
-  return first < line.size() && line[first] == '[';
-}
-
 }  // namespace
 
 LineKind ClassifyLine(std::string_view line) {
-  if (!line.empty() && line.front() == '#') return LineKind::kOptionLine;
-  if (IsKeywordLine(line)) return LineKind::kKeywordLine;
+  if (IsLedBy(line, '#')) return LineKind::kOptionLine;
+  if (IsLedBy(line, '[')) return LineKind::kKeywordLine;
   std::string_view content = LineContent(line);
   if (content.find('.') != std::string_view::npos) return LineKind::kDataLine;
   const std::string_view first = NextField(content);

@@ -12,12 +12,12 @@ namespace tarnwick {
 // remembered for the message when the input holds no data.
 enum class LineKind { kOptionLine, kKeywordLine, kDataLine, kSkippedLine, kForeignLine };
 
-// The part of a line that carries fields: all of an option line after its "#", otherwise the
-// text before the first "!" (empty for a comment line). Never fails.
+// The part of a line that carries fields, before the first "!" (empty for a comment line): for
+// an option line, what follows its "#". Never fails.
 std::string_view LineContent(std::string_view line);
 
-// Sorts a line (without its line end): "#" first is an option line; "[" first after spaces
-// or tabs a keyword line; content holding "." or led by a number (or by "nan", "inf" or
+// Sorts a line (without its line end): "#" first after any spaces or tabs is an option line,
+// "[" first a keyword line; content holding "." or led by a number (or by "nan", "inf" or
 // "infinity" in any case, which then fails as a value) a data line; blank and comment lines
 // are skipped; any other text is foreign. Never fails.
 LineKind ClassifyLine(std::string_view line);

@@ -38,7 +38,8 @@ struct RecordInProgress {
 
 // What option and keyword lines have said that does not change how a line is read.
 struct Declarations {
-  std::string formatWord;  // format word of the last option line, as written
+  std::string formatWord;        // format word of the last option line, as written
+  std::uint64_t formatLine = 0;  // the line of that option line, once the loop counts it
   bool hasOptionLine = false;
   std::int64_t expectedRecords = -1;  // from [Number of Frequencies]; -1 when none was given
   bool inInformation = false;         // between [Begin Information] and [End Information]
@@ -80,6 +81,14 @@ inline bool EndRow(ReaderState& state, int row) {
   state.record.lineInRecord = 1;
   ++state.records;
   return true;
+}
+
+// The row of the record that holds element (row, column) as `matrix` reads it: the element's own
+// row, or in a triangle that leaves the element out, its twin's. Never fails.
+constexpr int HeldRow(MatrixFormat matrix, int row, int column) {
+  if (matrix == MatrixFormat::kLower && column > row) return column;
+  if (matrix == MatrixFormat::kUpper && column < row) return column;
+  return row;
 }
 
 // Whether SDD21 reads cell (row, column) of a record held in `matrix`: in a triangle, the twin
