@@ -5,6 +5,7 @@
 // the two platforms' cos, sin, pow and log round differently; everything else must be the same.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -664,25 +666,64 @@ TEST(Results, AReadOnlyResultIsReportedBeforeAnyWorkOnWindows) {
   EXPECT_EQ(Leftovers(folder), std::vector<std::string>());
 }
 
+// Starts the program in `folder` on `arguments` as a user's shell would, whatever the test
+// runner ignores or holds off: every signal at its default action and none blocked, no core
+// dump. `environment` holds assignments such as Fault gives; `setUp` runs in the child just
+// before the program starts, with standard error already sent to `errors`.
+pid_t StartProgram(
+    const fs::path& folder, const std::vector<std::string>& arguments, const fs::path& errors,
+    const std::string& environment = "", const std::function<void()>& setUp = [] {}) {
+  const pid_t child = fork();
+  if (child != 0) return child;
+  for (int signal = 1; signal < NSIG; ++signal) std::signal(signal, SIG_DFL);
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+  const struct rlimit noCore = {0, 0};
+  setrlimit(RLIMIT_CORE, &noCore);
+  std::istringstream assignments(environment);
+  for (std::string assignment; assignments >> assignment;) {
+    const std::size_t equals = assignment.find('=');
+    setenv(assignment.substr(0, equals).c_str(), assignment.substr(equals + 1).c_str(), 1);
+  }
+  if (chdir(folder.c_str()) != 0 || !std::freopen(errors.c_str(), "w", stderr)) _exit(127);
+  setUp();
+  std::vector<char*> argv = {const_cast<char*>(kProgram.c_str())};
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  execv(kProgram.c_str(), argv.data());
+  _exit(127);
+}
+
+// The raw status of a child that ends.
+int WaitFor(pid_t child) {
+  int status = 0;
+  EXPECT_EQ(waitpid(child, &status, 0), child);
+  return status;
+}
+
+std::string ErrorsPath(const fs::path& folder) {
+  return folder.parent_path() / (folder.filename().string() + ".err");
+}
+
 TEST(Results, AStopSignalRemovesTheTemporaryFile) {
   if (!kPosix) GTEST_SKIP() << "sends POSIX signals";
   std::signal(SIGPIPE, SIG_IGN);
-  for (const auto& [signal, name] :
-       {std::pair{SIGINT, "SIGINT"}, std::pair{SIGTERM, "SIGTERM"}, std::pair{SIGHUP, "SIGHUP"}}) {
+  const std::pair<int, std::string> signals[] = {
+      {SIGINT, "SIGINT"},           {SIGTERM, "SIGTERM"},   {SIGHUP, "SIGHUP"},
+      {SIGQUIT, "SIGQUIT"},         {SIGUSR1, "SIGUSR1"},   {SIGUSR2, "SIGUSR2"},
+      {SIGALRM, "SIGALRM"},         {SIGXCPU, "SIGXCPU"},   {SIGVTALRM, "SIGVTALRM"},
+      {SIGPROF, "SIGPROF"},         {SIGIO, "SIGIO"},       {SIGPWR, "SIGPWR"},
+      {SIGSTKFLT, "SIGSTKFLT"},     {SIGRTMIN, "SIGRTMIN"}, {SIGRTMIN + 1, "SIGRTMIN+1"},
+      {SIGRTMAX - 1, "SIGRTMAX-1"}, {SIGRTMAX, "SIGRTMAX"},
+  };
+  for (const auto& [signal, name] : signals) {
     const fs::path folder = NewFolder();
     // A pipe for the input keeps the run waiting for more, mid-table, for as long as needed.
     ASSERT_EQ(mkfifo((folder / "board.s4p").c_str(), 0600), 0);
     WriteFile(folder / "board.csv", kEarlierResult);
-    const fs::path errors = folder.parent_path() / (folder.filename().string() + ".err");
-    const pid_t child = fork();
+    const pid_t child = StartProgram(folder, {"board.s4p"}, ErrorsPath(folder));
     ASSERT_GE(child, 0);
-    if (child == 0) {
-      // Whatever the test runner ignores, the program must meet the signal as a user sends it.
-      for (const int stop : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) std::signal(stop, SIG_DFL);
-      if (chdir(folder.c_str()) != 0 || !std::freopen(errors.c_str(), "w", stderr)) _exit(127);
-      execl(kProgram.c_str(), kProgram.c_str(), "board.s4p", static_cast<char*>(nullptr));
-      _exit(127);
-    }
     const int pipe = open((folder / "board.s4p").c_str(), O_WRONLY);
     ASSERT_GE(pipe, 0);
     const std::string some = ManyRecords(100, 0.5);
@@ -690,14 +731,117 @@ TEST(Results, AStopSignalRemovesTheTemporaryFile) {
     for (int wait = 0; wait < 1000 && Leftovers(folder).empty(); ++wait) usleep(10000);
     EXPECT_EQ(Leftovers(folder).size(), 1u) << name;
     kill(child, signal);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
+    const int status = WaitFor(child);
     close(pipe);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << name << " " << status;
-    EXPECT_EQ(ReadFile(errors),
-              std::string("tarnwick: stopped by ") + name + "; no result was written\n");
+    EXPECT_EQ(ReadFile(ErrorsPath(folder)),
+              "tarnwick: stopped by " + name + "; no result was written\n");
     EXPECT_EQ(ReadFile(folder / "board.csv"), kEarlierResult) << name;
     EXPECT_EQ(Leftovers(folder), std::vector<std::string>()) << name;
+  }
+}
+
+TEST(Results, ASignalIgnoredAtTheStartStaysIgnored) {
+  if (!kPosix) GTEST_SKIP() << "sends POSIX signals";
+  std::signal(SIGPIPE, SIG_IGN);
+  const fs::path folder = NewFolder();
+  ASSERT_EQ(mkfifo((folder / "board.s4p").c_str(), 0600), 0);
+  // As nohup starts a program.
+  const pid_t child =
+      StartProgram(folder, {"board.s4p"}, ErrorsPath(folder), "", [] { signal(SIGHUP, SIG_IGN); });
+  ASSERT_GE(child, 0);
+  const int pipe = open((folder / "board.s4p").c_str(), O_WRONLY);
+  ASSERT_GE(pipe, 0);
+  const std::string input = ManyRecords(100, 0.5);
+  ASSERT_EQ(write(pipe, input.data(), input.size() / 2), static_cast<ssize_t>(input.size() / 2));
+  for (int wait = 0; wait < 1000 && Leftovers(folder).empty(); ++wait) usleep(10000);
+  kill(child, SIGHUP);
+  const std::string rest = input.substr(input.size() / 2);
+  ASSERT_EQ(write(pipe, rest.data(), rest.size()), static_cast<ssize_t>(rest.size()));
+  close(pipe);
+  const int status = WaitFor(child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(ReadFile(ErrorsPath(folder)), "");
+  WriteFile(folder / "same.s4p", input);
+  ASSERT_EQ(RunProgram(folder, {"same.s4p"}).status, 0);
+  EXPECT_EQ(ReadFile(folder / "board.csv"), ReadFile(folder / "same.csv"));
+}
+
+TEST(Results, AStopSignalDuringTheCommitSaysWhatItLeft) {
+  if (!kPosix) GTEST_SKIP() << "preloads a library into a Linux program";
+  struct Case {
+    const char* fault;  // where the run waits for the signal
+    const char* message;
+    bool written;
+  };
+  const Case cases[] = {
+      // The temporary file is closed but not yet in place: the earlier result stays.
+      {"slow-close", "tarnwick: stopped by SIGINT; no result was written\n", false},
+      // The rename has put the table in place but not yet returned.
+      {"slow-rename", "tarnwick: stopped by SIGINT; the result was written\n", true},
+  };
+  for (const Case& c : cases) {
+    const fs::path folder = NewFolder();
+    const fs::path mark = folder.parent_path() / (folder.filename().string() + ".mark");
+    fs::remove(mark);
+    WriteFile(folder / "board.s4p", kGoodFile);
+    WriteFile(folder / "board.csv", kEarlierResult);
+    const pid_t child = StartProgram(folder, {"board.s4p"}, ErrorsPath(folder),
+                                     Fault(c.fault) + " TARNWICK_FAULT_MARK=" + mark.string());
+    ASSERT_GE(child, 0);
+    for (int wait = 0; wait < 1000 && !fs::exists(mark); ++wait) usleep(10000);
+    EXPECT_TRUE(fs::exists(mark)) << c.fault;
+    kill(child, SIGINT);
+    const int status = WaitFor(child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << c.fault << " " << status;
+    EXPECT_EQ(ReadFile(ErrorsPath(folder)), c.message) << c.fault;
+    ExpectSameTable(ReadFile(folder / "board.csv"),
+                    c.written ? std::string(kHeader) + kGoodRow : kEarlierResult, c.fault);
+    EXPECT_EQ(Leftovers(folder), std::vector<std::string>()) << c.fault;
+  }
+}
+
+TEST(Results, AFileSizeLimitIsAFailedWrite) {
+  if (!kPosix) GTEST_SKIP() << "sets a POSIX resource limit";
+  const fs::path folder = NewFolder();
+  // A table of about 1.2 MB, under a limit of 64 KiB.
+  WriteFile(folder / "board.s4p", ManyRecords(40000, 0.5));
+  WriteFile(folder / "board.csv", kEarlierResult);
+  const pid_t child = StartProgram(folder, {"board.s4p"}, ErrorsPath(folder), "", [] {
+    const struct rlimit limit = {64 << 10, 64 << 10};
+    setrlimit(RLIMIT_FSIZE, &limit);
+  });
+  ASSERT_GE(child, 0);
+  const int status = WaitFor(child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 19) << status;
+  EXPECT_EQ(ReadFile(ErrorsPath(folder)),
+            "tarnwick: failure 19: read or write error: board.csv: file too large; no result was "
+            "written\n");
+  EXPECT_EQ(ReadFile(folder / "board.csv"), kEarlierResult);
+  EXPECT_EQ(Leftovers(folder), std::vector<std::string>());
+}
+
+TEST(Results, AClosedStandardErrorLosesTheReportsNotTheResults) {
+  if (!kPosix) GTEST_SKIP() << "closes POSIX descriptors";
+  struct Case {
+    const char* what;
+    bool pipe;  // standard error is a pipe whose reader has gone; else it is closed
+  };
+  for (const Case& c : {Case{"2>&-", false}, Case{"a pipe with no reader", true}}) {
+    const fs::path folder = NewFolder();
+    WriteFile(folder / "board.s4p", kGoodFile);
+    int ends[2] = {-1, -1};
+    ASSERT_EQ(::pipe(ends), 0);
+    close(ends[0]);
+    // The first file's failure is reported before the second file is converted.
+    const pid_t child = StartProgram(folder, {"missing.s4p", "board.s4p"}, ErrorsPath(folder), "",
+                                     [&] { c.pipe ? dup2(ends[1], 2) : close(2); });
+    close(ends[1]);
+    ASSERT_GE(child, 0);
+    const int status = WaitFor(child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 10) << c.what << " " << status;
+    EXPECT_EQ(ReadFile(folder / "board.csv"), std::string(kHeader) + kGoodRow) << c.what;
+    EXPECT_EQ(Leftovers(folder), std::vector<std::string>()) << c.what;
   }
 }
 

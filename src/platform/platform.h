@@ -22,6 +22,14 @@ struct CommandLine {
   std::vector<std::string> arguments;
 };
 
+// Sets the process up for its runs, once, before anything else. Where there are signals: a
+// standard stream that is closed is opened on the null device; a write to a closed pipe or past
+// the file-size limit fails (EPIPE, EFBIG) instead of ending the process; and every signal that
+// would end the process and may be caught first removes the temporary result being written and
+// says so in one line (see CreateResult). Signals ignored when the program started stay ignored.
+// Nothing on Windows. Never fails.
+void PrepareProcess();
+
 // The command line of this process. Never fails.
 CommandLine ReadCommandLine(int argc, char** argv);
 
@@ -71,14 +79,16 @@ struct ResultFile {
 };
 
 // Creates the temporary file for the result `path` in the same folder, and arranges for it to
-// be removed if the process is stopped by a signal. Throws RunFailure cannot create result when
-// `path` is a folder, names the same file as `input`, is held open by another program, or its
-// folder cannot take a new file; nothing is created or changed then.
+// be removed if a signal stops the process (once PrepareProcess has run). Throws RunFailure cannot
+// create result when `path` is a folder, names the same file as `input`, is held open by another
+// program, or its folder cannot take a new file; nothing is created or changed then.
 ResultFile CreateResult(const std::string& path, FileHandle input);
 
 // Closes the temporary file and renames it over the result, replacing a file or a symbolic
-// link of that name, never a link's target. Throws RunFailure read or write error when
-// any of that fails, having removed the temporary file; an earlier result is then unchanged.
+// link of that name, never a link's target. A stop signal that arrives during the rename ends
+// the process once the rename is over, saying whether the result was written. Throws RunFailure
+// read or write error when any of that fails, having removed the temporary file; an earlier
+// result is then unchanged.
 void CommitResult(ResultFile& result);
 
 // Closes and removes the temporary file, leaving any earlier result as it was. Never fails.

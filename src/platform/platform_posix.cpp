@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <limits.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -100,19 +101,57 @@ FileHandle OpenInput(const std::string& path) {
 
 namespace {
 
+// What a stop signal finds when it arrives.
+enum CleanupState : int {
+  kNothingArmed = 0,  // no result is being written
+  kRemovesTemporary,  // the temporary result is to be removed: no result was written
+  kResultWritten,     // the result was just renamed into place
+};
+
 // A signal handler can reach nothing but static storage, so the name of the temporary file
-// that it must remove, and the end of its one-line message, are kept here while a result is
-// being written: the one state of the program outside its run.
+// that it must remove, and the name of each signal for its one-line message, are kept here:
+// the one state of the program outside its run.
 struct SignalCleanup {
   char temporaryPath[PATH_MAX + 1];
-  volatile std::sig_atomic_t armed;
+  char names[NSIG][16];
+  volatile std::sig_atomic_t state;
 };
 SignalCleanup signalCleanup;
 
-constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+// The signals whose default action ends the process and that a program may catch, but for
+// SIGPIPE and SIGXFSZ, which are ignored, and those that report a fault of the program itself
+// (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT), which are left to the core dump
+// and the sanitizers. The real-time signals follow them.
+struct NamedSignal {
+  int number;
+  const char* name;
+};
+constexpr NamedSignal kStopSignals[] = {
+    {SIGHUP, "SIGHUP"},       {SIGINT, "SIGINT"},   {SIGQUIT, "SIGQUIT"}, {SIGUSR1, "SIGUSR1"},
+    {SIGUSR2, "SIGUSR2"},     {SIGALRM, "SIGALRM"}, {SIGTERM, "SIGTERM"}, {SIGXCPU, "SIGXCPU"},
+    {SIGVTALRM, "SIGVTALRM"}, {SIGPROF, "SIGPROF"},
+#ifdef SIGIO
+    {SIGIO, "SIGIO"},
+#elif defined(SIGPOLL)
+    {SIGPOLL, "SIGPOLL"},
+#endif
+#ifdef SIGSTKFLT
+    {SIGSTKFLT, "SIGSTKFLT"},
+#endif
+#ifdef SIGPWR
+    {SIGPWR, "SIGPWR"},
+#endif
+};
 
-void WriteToStandardError(const char* text) {
-  std::size_t size = std::strlen(text);
+sigset_t StopSignalSet() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (const NamedSignal& stop : kStopSignals) sigaddset(&set, stop.number);
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) sigaddset(&set, signal);
+  return set;
+}
+
+void WriteToStandardError(const char* text, std::size_t size) {
   while (size > 0) {
     const ssize_t put = ::write(STDERR_FILENO, text, size);
     if (put <= 0) return;
@@ -121,40 +160,112 @@ void WriteToStandardError(const char* text) {
   }
 }
 
+char* Append(char* out, const char* end, const char* text) {
+  while (*text != '\0' && out < end) *out++ = *text++;
+  return out;
+}
+
 extern "C" void StopOnSignal(int signal) {
-  // Only async-signal-safe calls: unlink, write, raise.
-  if (signalCleanup.armed != 0) {
-    ::unlink(signalCleanup.temporaryPath);
-    WriteToStandardError(signal == SIGINT    ? "tarnwick: stopped by SIGINT"
-                         : signal == SIGTERM ? "tarnwick: stopped by SIGTERM"
-                                             : "tarnwick: stopped by SIGHUP");
-    WriteToStandardError(kNoResultWritten);
-    WriteToStandardError("\n");
+  // Only async-signal-safe calls: unlink, write, pthread_sigmask, raise.
+  const std::sig_atomic_t state = signalCleanup.state;
+  if (state == kRemovesTemporary) ::unlink(signalCleanup.temporaryPath);
+  if (state != kNothingArmed) {
+    // One write, so that the line stays whole beside another program's output.
+    char line[96];
+    const char* const end = line + sizeof line;
+    char* w = Append(line, end, "tarnwick: stopped by ");
+    w = Append(w, end, signalCleanup.names[signal]);
+    w = Append(w, end, state == kRemovesTemporary ? kNoResultWritten : "; the result was written");
+    w = Append(w, end, "\n");
+    WriteToStandardError(line, static_cast<std::size_t>(w - line));
   }
-  // The handler was reset on entry: raised again, the signal ends the process as it would
-  // have, so that the caller sees which signal it was.
+  // The handler was reset on entry; unblocked and raised again, the signal ends the process at
+  // once as it would have, so that the caller sees which signal it was, while every other stop
+  // signal is still held off by the handler's mask.
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signal);
+  ::pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
   ::raise(signal);
 }
 
-// From here until Disarm, a stop signal removes `temporaryPath`. Signals ignored when the
-// program started (as under nohup) stay ignored. False when the name is too long to keep.
+void Ignore(int signal) {
+  struct sigaction action = {};
+  action.sa_handler = SIG_IGN;
+  sigemptyset(&action.sa_mask);
+  ::sigaction(signal, &action, nullptr);
+}
+
+void CatchStopSignal(int signal, const char* name) {
+  std::snprintf(signalCleanup.names[signal], sizeof signalCleanup.names[signal], "%s", name);
+  struct sigaction previous;
+  if (::sigaction(signal, nullptr, &previous) != 0 || previous.sa_handler == SIG_IGN) return;
+  struct sigaction action = {};
+  action.sa_handler = StopOnSignal;
+  action.sa_flags = static_cast<int>(SA_RESETHAND);
+  action.sa_mask = StopSignalSet();
+  ::sigaction(signal, &action, nullptr);
+}
+
+void CatchStopSignals() {
+  // The reports of a run whose standard error is gone are lost; its results are not.
+  Ignore(SIGPIPE);
+  // Past the file-size limit a write fails with EFBIG, and the run ends as on a full disk.
+  Ignore(SIGXFSZ);
+  for (const NamedSignal& stop : kStopSignals) CatchStopSignal(stop.number, stop.name);
+  const int first = SIGRTMIN;
+  const int last = SIGRTMAX;
+  for (int signal = first; signal <= last; ++signal) {
+    // Named as the shell's kill -l names them.
+    char name[16];
+    if (signal == first) {
+      std::snprintf(name, sizeof name, "SIGRTMIN");
+    } else if (signal == last) {
+      std::snprintf(name, sizeof name, "SIGRTMAX");
+    } else if (signal - first <= (last - first) / 2) {
+      std::snprintf(name, sizeof name, "SIGRTMIN+%d", signal - first);
+    } else {
+      std::snprintf(name, sizeof name, "SIGRTMAX-%d", last - signal);
+    }
+    CatchStopSignal(signal, name);
+  }
+}
+
+// From here until Disarm, a stop signal removes `temporaryPath`. False when the name is too long
+// to keep.
 bool ArmSignalCleanup(const std::string& temporaryPath) {
   if (temporaryPath.size() > PATH_MAX) return false;
   std::memcpy(signalCleanup.temporaryPath, temporaryPath.c_str(), temporaryPath.size() + 1);
-  signalCleanup.armed = 1;
-  for (const int signal : kStopSignals) {
-    struct sigaction previous;
-    if (::sigaction(signal, nullptr, &previous) != 0 || previous.sa_handler == SIG_IGN) continue;
-    struct sigaction action = {};
-    action.sa_handler = StopOnSignal;
-    action.sa_flags = static_cast<int>(SA_RESETHAND);
-    sigemptyset(&action.sa_mask);
-    ::sigaction(signal, &action, nullptr);
-  }
+  signalCleanup.state = kRemovesTemporary;
   return true;
 }
 
-void DisarmSignalCleanup() { signalCleanup.armed = 0; }
+void DisarmSignalCleanup() { signalCleanup.state = kNothingArmed; }
+
+// Holds off the stop signals while it lives; one that arrives meanwhile is met when it ends.
+struct StopSignalsHeld {
+  sigset_t previous;
+  StopSignalsHeld() {
+    const sigset_t stops = StopSignalSet();
+    ::pthread_sigmask(SIG_BLOCK, &stops, &previous);
+  }
+  ~StopSignalsHeld() { ::pthread_sigmask(SIG_SETMASK, &previous, nullptr); }
+  StopSignalsHeld(const StopSignalsHeld&) = delete;
+  StopSignalsHeld& operator=(const StopSignalsHeld&) = delete;
+};
+
+}  // namespace
+
+void PrepareProcess() {
+  // A standard stream closed at the start would be the next file opened, and a line meant for
+  // standard error would be written into that file.
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF && ::open("/dev/null", O_RDWR) != fd) break;
+  }
+  CatchStopSignals();
+}
+
+namespace {
 
 // What makes a temporary name unlike another run's at the same moment.
 std::uint64_t TemporarySeed(unsigned attempt) {
@@ -182,20 +293,26 @@ ResultFile CreateResult(const std::string& path, FileHandle input) {
   }
   for (unsigned attempt = 0;; ++attempt) {
     ResultFile result{{}, TemporaryResultPath(path, TemporarySeed(attempt)), path};
-    if (!ArmSignalCleanup(result.temporaryPath)) {
-      Fail(FailureCode::kCannotCreateResult, path, Reason(ENAMETOOLONG));
+    int error = 0;
+    {
+      // Armed only once the file is ours, and before a stop signal could leave it behind.
+      const StopSignalsHeld held;
+      int fd;
+      do {
+        fd = ::open(result.temporaryPath.c_str(),
+                    O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+      } while (fd < 0 && errno == EINTR);
+      if (fd < 0) {
+        error = errno;
+      } else if (!ArmSignalCleanup(result.temporaryPath)) {
+        ::unlink(result.temporaryPath.c_str());
+        ::close(fd);
+        error = ENAMETOOLONG;
+      } else {
+        result.file = FileHandle{fd};
+        return result;
+      }
     }
-    int fd;
-    do {
-      fd = ::open(result.temporaryPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY,
-                  0666);
-    } while (fd < 0 && errno == EINTR);
-    if (fd >= 0) {
-      result.file = FileHandle{fd};
-      return result;
-    }
-    const int error = errno;
-    DisarmSignalCleanup();
     if (error != EEXIST || attempt == 100) {
       Fail(FailureCode::kCannotCreateResult, path, Reason(error));
     }
@@ -218,10 +335,20 @@ void CommitResult(ResultFile& result) {
   result.file = {};
   // EINTR is not retried because the descriptor is released either way.
   if (::close(fd) != 0 && errno != EINTR) FailWithoutResult(result, errno);
-  if (::rename(result.temporaryPath.c_str(), result.path.c_str()) != 0) {
-    FailWithoutResult(result, errno);
+  // Replacing a large earlier result takes the rename milliseconds. A stop signal that arrives
+  // meanwhile is held off until the table is in place, or known not to be, so that its message
+  // says which. No worker thread is left by now to take the signal instead.
+  int error = 0;
+  {
+    const StopSignalsHeld held;
+    if (::rename(result.temporaryPath.c_str(), result.path.c_str()) != 0) {
+      error = errno;
+    } else {
+      signalCleanup.state = kResultWritten;
+      result.temporaryPath.clear();
+    }
   }
-  result.temporaryPath.clear();
+  if (error != 0) FailWithoutResult(result, error);
   DisarmSignalCleanup();
 }
 

@@ -304,4 +304,8 @@ void CloseQuietly(FileHandle file) {
   if (file.native != -1) CloseHandle(Native(file));
 }
 
+void PrepareProcess() {
+  // No signals: a closed standard error is found where a line is written (WriteError).
+}
+
 }  // namespace tarnwick

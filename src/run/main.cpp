@@ -5,8 +5,12 @@
 //   0      every input was converted (or help or the version was shown)
 //   2      no file name was given; the usage message was shown
 //   10-20  a run stopped at a failure; the number of the first file's failure (see FailureCode)
-//   128+n  stopped by signal n (SIGINT, SIGTERM, SIGHUP) on Linux, leaving no result
+//   128+n  stopped by signal n (SIGINT, SIGTERM, SIGHUP and the others that end a process) on
+//          Linux, leaving no result unless it stopped as the result was renamed into place
 #include "platform/platform.h"
 #include "run/run.h"
 
-int main(int argc, char** argv) { return tarnwick::Main(tarnwick::ReadCommandLine(argc, argv)); }
+int main(int argc, char** argv) {
+  tarnwick::PrepareProcess();
+  return tarnwick::Main(tarnwick::ReadCommandLine(argc, argv));
+}

@@ -5,16 +5,23 @@
 //   full            every write to the temporary result fails (ENOSPC)
 //   close           closing the temporary result fails (EIO) after closing it
 //   truncate-input  the first read of any other regular file halves that file
-// The temporary result is the open file whose name holds ".tarnwick-".
+//   slow-close      closing the temporary result closes it, then waits (below)
+//   slow-rename     renaming the temporary result renames it, then waits (below), as replacing
+//                   a large earlier result takes the kernel milliseconds while its pages are freed
+// The temporary result is the file whose name holds ".tarnwick-". A fault that waits first
+// creates the file that TARNWICK_FAULT_MARK names, then waits up to ten seconds, until a signal
+// is pending that the program holds off.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 namespace {
 
@@ -47,6 +54,30 @@ bool IsTemporaryResult(int fd) {
 int writes = 0;
 bool truncated = false;
 
+// Marks that the program is inside the call, and waits for the test's signal: a signal that is
+// not held off ends the program meanwhile.
+void MarkAndWait() {
+  const int saved = errno;
+  if (const char* mark = std::getenv("TARNWICK_FAULT_MARK")) {
+    static const auto next = Next<int (*)(int)>("close");
+    next(open(mark, O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
+  }
+  for (int waited = 0; waited < 10000; ++waited) {
+    sigset_t pending;
+    sigemptyset(&pending);
+    sigpending(&pending);
+    for (int signal = 1; signal < NSIG; ++signal) {
+      if (sigismember(&pending, signal) == 1) {
+        errno = saved;
+        return;
+      }
+    }
+    const struct timespec millisecond = {0, 1000000};
+    nanosleep(&millisecond, nullptr);
+  }
+  errno = saved;
+}
+
 }  // namespace
 
 extern "C" ssize_t write(int fd, const void* buffer, size_t size) {
@@ -62,11 +93,20 @@ extern "C" ssize_t write(int fd, const void* buffer, size_t size) {
 extern "C" int close(int fd) {
   static const auto next = Next<int (*)(int)>("close");
   const bool fail = Is("close") && IsTemporaryResult(fd);
+  const bool slow = Is("slow-close") && IsTemporaryResult(fd);
   const int result = next(fd);
+  if (slow) MarkAndWait();
   if (fail) {
     errno = EIO;
     return -1;
   }
+  return result;
+}
+
+extern "C" int rename(const char* from, const char* to) {
+  static const auto next = Next<int (*)(const char*, const char*)>("rename");
+  const int result = next(from, to);
+  if (Is("slow-rename") && std::strstr(from, ".tarnwick-") != nullptr) MarkAndWait();
   return result;
 }
 
