@@ -70,6 +70,10 @@ std::size_t FileNameStart(std::string_view path);
 // missing, a folder, or not readable.
 FileHandle OpenInput(const std::string& path);
 
+// How many cores this process may run on: those its affinity mask allows, capped on Linux by
+// the CPU quota of its cgroup (cpu.max). At least 1. Never fails.
+unsigned UsableCores();
+
 // The result file while it is written: a temporary file beside the result, put in its place
 // only when the table is whole.
 struct ResultFile {

@@ -1,17 +1,21 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <pthread.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 #include "failure/failure.h"
+#include "platform/cores.h"
 #include "platform/platform.h"
 #include "platform/temporary_name.h"
 
@@ -389,6 +393,45 @@ void WriteResult(FileHandle file, std::string_view bytes, const std::string& nam
 
 void CloseQuietly(FileHandle file) {
   if (file.native != -1) ::close(Descriptor(file));
+}
+
+namespace {
+
+// The text of a small file such as those under /proc and /sys; empty when it cannot be read.
+std::string SmallFileText(const std::string& path) {
+  std::string text;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return text;
+  char buffer[4096];
+  for (ssize_t got; text.size() < 65536 && (got = ::read(fd, buffer, sizeof buffer)) > 0;) {
+    text.append(buffer, static_cast<std::size_t>(got));
+  }
+  ::close(fd);
+  return text;
+}
+
+}  // namespace
+
+unsigned UsableCores() {
+  unsigned cores = std::thread::hardware_concurrency();
+#ifdef __linux__
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
+    cores = static_cast<unsigned>(CPU_COUNT(&allowed));
+  }
+  // A quota on the process's own cgroup or on any above it limits them all; inside a container
+  // the container's cgroup is usually the root of the process's namespace.
+  std::string group = CgroupV2Path(SmallFileText("/proc/self/cgroup"));
+  while (!group.empty()) {
+    cores = CoresUnderCpuMax(
+        SmallFileText("/sys/fs/cgroup" + (group == "/" ? std::string() : group) + "/cpu.max"),
+        cores);
+    if (group == "/") break;
+    group.erase(std::max<std::size_t>(group.rfind('/'), 1));
+  }
+#endif
+  return std::max(cores, 1u);
 }
 
 }  // namespace tarnwick

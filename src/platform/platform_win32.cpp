@@ -1,7 +1,10 @@
 #include <windows.h>
 
+#include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <string>
+#include <thread>
 
 #include "failure/failure.h"
 #include "platform/platform.h"
@@ -306,6 +309,15 @@ void CloseQuietly(FileHandle file) {
 
 void PrepareProcess() {
   // No signals: a closed standard error is found where a line is written (WriteError).
+}
+
+unsigned UsableCores() {
+  DWORD_PTR process = 0;
+  DWORD_PTR system = 0;
+  if (!GetProcessAffinityMask(GetCurrentProcess(), &process, &system) || process == 0) {
+    return std::max(std::thread::hardware_concurrency(), 1u);
+  }
+  return static_cast<unsigned>(std::popcount(process));
 }
 
 }  // namespace tarnwick

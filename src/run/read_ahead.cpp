@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/platform.h"
 #include "platform/wait.h"
 
 namespace tarnwick {
@@ -101,7 +102,7 @@ ReadAheadShape ReadAheadShapeFor(std::uint64_t inputBytes) {
   constexpr std::size_t kHeldBytes = std::size_t{1} << 20;
   constexpr std::size_t kPage = 4096;
   constexpr unsigned kMostWorkers = 8;
-  const unsigned cores = std::thread::hardware_concurrency();
+  const unsigned cores = UsableCores();
   if (cores < 2 || (inputBytes != 0 && inputBytes <= kHeldBytes)) return {kHeldBytes, 0};
   const unsigned workers = std::min(cores, kMostWorkers);
   return {kHeldBytes / (workers + 2) / kPage * kPage, static_cast<int>(workers)};

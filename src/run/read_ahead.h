@@ -17,9 +17,10 @@ struct ReadAheadShape {
   int workers = 0;
 };
 
-// The shape for an input of `inputBytes` (0 when not known) on this machine: a worker for each
-// core up to eight, sharing one mebibyte of blocks; none for an input of a mebibyte or less or
-// on a machine of one core, which read one mebibyte at a time. Never fails.
+// The shape for an input of `inputBytes` (0 when not known): a worker for each core that this
+// process may run on, up to eight, sharing one mebibyte of blocks; none for an input of a
+// mebibyte or less or a process that may use one core, which read one mebibyte at a time.
+// Never fails.
 ReadAheadShape ReadAheadShapeFor(std::uint64_t inputBytes);
 
 // The blocks held at once, each in a slot numbered from 0: workers + 2, or 1 with no worker.

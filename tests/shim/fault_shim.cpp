@@ -4,7 +4,8 @@
 //   short-write     the first write to the temporary result writes half, the next fails (ENOSPC)
 //   full            every write to the temporary result fails (ENOSPC)
 //   close           closing the temporary result fails (EIO) after closing it
-//   truncate-input  the first read of any other regular file halves that file
+//   truncate-input  the first read of any other regular file, but those of /proc and /sys that
+//                   the program reads about itself, halves that file
 //   slow-close      closing the temporary result closes it, then waits (below)
 //   slow-rename     renaming the temporary result renames it, then waits (below), as replacing
 //                   a large earlier result takes the kernel milliseconds while its pages are freed
@@ -116,7 +117,8 @@ extern "C" ssize_t read(int fd, void* buffer, size_t size) {
   char path[4096];
   struct stat info;
   if (Is("truncate-input") && !truncated && got > 0 && PathOf(fd, path) && fstat(fd, &info) == 0 &&
-      S_ISREG(info.st_mode) && !IsTemporaryResult(fd)) {
+      S_ISREG(info.st_mode) && !IsTemporaryResult(fd) && std::strncmp(path, "/proc/", 6) != 0 &&
+      std::strncmp(path, "/sys/", 5) != 0) {
     truncated = true;
     truncate(path, info.st_size / 2);
   }
