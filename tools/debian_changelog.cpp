@@ -2,7 +2,8 @@
 // one entry per "## VERSION — YYYY-MM-DD" heading, one "  * " item per "- " item or paragraph,
 // re-wrapped within 80 columns, without Markdown's backticks. The headings give dates only, and
 // each entry must be later than the one below it: entries of one day are given the hours 12,
-// 11, 10 and so on, newest first.
+// 11, 10 and so on, newest first. A section under any other "## " heading, such as
+// "## Unreleased", belongs to no release yet and is left out.
 //   debian_changelog CHANGELOG.md OUTPUT "Name <address>"
 #include <chrono>
 #include <fstream>
@@ -63,6 +64,7 @@ int main(int argc, char** argv) {
   std::string trailer;
   std::string lastDate;
   int hour = 12;
+  bool inRelease = false;
   const auto flushItem = [&] {
     if (!item.empty()) out += Wrapped(item);
     item.clear();
@@ -76,6 +78,7 @@ int main(int argc, char** argv) {
     std::erase(line, '`');
     if (IsHeading(line)) {
       flushEntry();
+      inRelease = true;
       const std::string version = line.substr(3, line.find(' ', 3) - 3);
       const std::string date = line.substr(line.size() - 10);
       out += "tarnwick (" + version + ") unstable; urgency=medium\n\n";
@@ -85,6 +88,11 @@ int main(int argc, char** argv) {
           std::string(" -- ") + argv[3] + "  " +
           Date(std::stoi(date.substr(0, 4)), static_cast<unsigned>(std::stoi(date.substr(5, 2))),
                static_cast<unsigned>(std::stoi(date.substr(8, 2))), hour);
+    } else if (line.rfind("## ", 0) == 0) {
+      flushEntry();
+      inRelease = false;
+    } else if (!inRelease) {
+      continue;
     } else if (line.rfind("- ", 0) == 0) {
       flushItem();
       item = line.substr(2);
