@@ -1,8 +1,9 @@
 // Runs the built program as a user would: in a folder of its own, on real and small files,
 // checking the whole result file, the exit status and the one line of standard error.
 // TARNWICK_RUNNER (such as "wine") and TARNWICK_PROGRAM may name another build to run. The
-// Windows build's decibel values may differ from Linux in the last of their 15 digits, where
-// the two platforms' cos, sin, pow and log round differently; everything else must be the same.
+// Windows build's decibel values may differ from Linux by about one part in 10^15, and near 0 dB
+// by about 2e-15 dB, a large share of such a value, where the two platforms' cos, sin, pow and
+// log round differently; everything else must be the same.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -101,7 +102,7 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
-// Byte for byte on Linux; on Windows the same but for the decibel value's last digit.
+// Byte for byte on Linux; on Windows the same but for the decibel value's last digits.
 void ExpectSameTable(const std::string& got, const std::string& expected, const char* what) {
   if (kPosix) {
     EXPECT_EQ(got, expected) << what;
@@ -123,7 +124,8 @@ void ExpectSameTable(const std::string& got, const std::string& expected, const 
     ASSERT_EQ(g.back(), '\r') << what << " line " << i + 1;
     const double gotDb = std::stod(g.substr(comma + 1));
     const double expectedDb = std::stod(e.substr(comma + 1));
-    EXPECT_NEAR(gotDb, expectedDb, std::fabs(expectedDb) * 1e-12) << what << " line " << i + 1;
+    EXPECT_NEAR(gotDb, expectedDb, std::fabs(expectedDb) * 1e-12 + 1e-14)
+        << what << " line " << i + 1;
   }
 }
 
