@@ -4,10 +4,10 @@
 // and complete rows of two numbers that read back, and that other cuttings give the same, also
 // with each block looked ahead in as the worker threads do, with the settings of the block before
 // it or of blocks further back.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <string_view>
