@@ -1,6 +1,8 @@
 // Writes a large four-port Touchstone file for the benchmark: a comment, an option line, and
-// four CR LF lines per frequency point, values written like -1.234567e-01 and 0.123456789.
-//   tarnwick_generate RI|MA|DB MEGABYTES OUTPUT
+// four CR LF lines per frequency point, values written like -1.234567e-01 and 0.123456789; with
+// "one-line", the same points and values with each point on one line, its rows joined by a
+// space.
+//   tarnwick_generate RI|MA|DB MEGABYTES OUTPUT [one-line]
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -8,11 +10,12 @@
 #include <string>
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: tarnwick_generate RI|MA|DB MEGABYTES OUTPUT\n");
+  if (argc != 4 && !(argc == 5 && std::string(argv[4]) == "one-line")) {
+    std::fprintf(stderr, "usage: tarnwick_generate RI|MA|DB MEGABYTES OUTPUT [one-line]\n");
     return 2;
   }
   const std::string format = argv[1];
+  const bool oneLine = argc == 5;
   const double target = std::atof(argv[2]) * 1e6;
   std::FILE* out = std::fopen(argv[3], "wb");
   if (out == nullptr) {
@@ -40,8 +43,10 @@ int main(int argc, char** argv) {
                           a, b));
       }
       put(std::snprintf(line + at, sizeof line - at, "\r\n"));
-      std::fwrite(line, 1, at, out);
+      // The same number of points either way: the size counts the four-line layout.
       written += static_cast<double>(at);
+      if (oneLine && row != 4) at -= 2;
+      std::fwrite(line, 1, at, out);
     }
   }
   return std::fclose(out) == 0 ? 0 : 1;

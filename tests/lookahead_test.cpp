@@ -52,7 +52,7 @@ std::string Convert(std::string_view input, std::size_t block, Settings settings
 // lines that change the format and unit. `fault` adds one bad line halfway, or cuts the last record
 // short.
 enum class Fault { kNone, kBadValue, kOverflow, kZeroMagnitude, kShortRow, kMissingRow, kCutShort };
-std::string Generate(unsigned seed, int records, Fault fault) {
+std::string Generate(unsigned seed, int records, Fault fault, int oneLinePercent = 1) {
   std::mt19937 random(seed);
   const auto chance = [&](int percent) { return int(random() % 100) < percent; };
   const auto value = [&] {
@@ -75,7 +75,7 @@ std::string Generate(unsigned seed, int records, Fault fault) {
       const char* const formats[] = {"RI", "MA", "DB"};
       text += std::string("# ") + units[random() % 2] + " S " + formats[random() % 3] + end();
     }
-    const bool oneLine = record != faultAt && chance(1);
+    const bool oneLine = record != faultAt && chance(oneLinePercent);
     text += std::to_string(1 + record) + ".5";
     const int rows = fault == Fault::kMissingRow && record == faultAt ? 3 : 4;
     for (int row = 1; row <= rows; ++row) {
@@ -110,7 +110,8 @@ TEST(FindRuns, GivesWhatReadingEveryLineGives) {
   for (const Fault fault : {Fault::kNone, Fault::kBadValue, Fault::kOverflow, Fault::kZeroMagnitude,
                             Fault::kShortRow, Fault::kMissingRow, Fault::kCutShort}) {
     for (unsigned seed = 1; seed <= 4; ++seed) {
-      const std::string input = Generate(seed, 600, fault);
+      // Mostly four-line points, or mostly one-line points, as many files hold.
+      const std::string input = Generate(seed, 600, fault, seed % 2 == 0 ? 90 : 1);
       const std::string expected = Convert(input, 1 << 20, Settings::kNone);
       for (const std::size_t block : {97U, 1000U, 4096U, 65536U}) {
         for (const Settings settings : {Settings::kCurrent, Settings::kAfterFirstBlock}) {
@@ -156,7 +157,7 @@ std::size_t ReadFrom(std::string_view& rest, char* buffer, std::size_t size) {
 
 TEST(ConsumeAhead, GivesWhatReadingEveryLineGivesOnEveryShape) {
   for (const Fault fault : {Fault::kNone, Fault::kBadValue}) {
-    const std::string input = Generate(7, 3000, fault);
+    const std::string input = Generate(7, 3000, fault, fault == Fault::kNone ? 1 : 90);
     const std::string expected = Convert(input, 1 << 20, Settings::kNone);
     for (const ReadAheadShape shape : {ReadAheadShape{4096, 3}, ReadAheadShape{65536, 1},
                                        ReadAheadShape{1000, 0}, ReadAheadShape{333, 8}}) {

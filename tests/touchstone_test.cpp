@@ -301,6 +301,16 @@ TEST(FeedPlainDataLine, StoresWhatTheConversionsReaderStoresOrLeavesTheLine) {
       {1, "", false},
       {1, "  ", false},
       {1, "# GHz S RI", false},
+      // A whole record on one line: the frequency and 32 values, and nothing else.
+      {1, "2 1 2 3 4 5 6 7 8  11 -12 13 14 15 16 17 18  21 22 23 24 25 26 27 28  1 2 3 4 5 6 7 8",
+       true},
+      {1, "2 0 0 0 0 0 0 0 0 5e3 0 0 0 0 0 0 0 0 0 0 0 0 0 1e308 0 0 0 0 0 0 0 0 0 ! row 1-4",
+       true},
+      {1, "2 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0", false},      // 31
+      {1, "2 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0", false},  // 33
+      {1, "2 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0", false},  // two rows
+      {1, "2 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 x 0 0 0 0 0 0 0 0 0 0 0", false},
+      {1, "2 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 1e400", false},
   };
   for (const Case& c : cases) {
     // Digits after the line end, sixteen bytes in all and no more: nothing may be read past
@@ -318,11 +328,11 @@ TEST(FeedPlainDataLine, StoresWhatTheConversionsReaderStoresOrLeavesTheLine) {
       EXPECT_EQ(plain.record.frequencyText, "before") << c.line;
       continue;
     }
-    EXPECT_EQ(result, c.row == 4 ? PlainLine::kCompletedRecord : PlainLine::kFed) << c.line;
     ReaderState general;
     general.record.lineInRecord = c.row;
     general.record.frequencyText = "before";
-    FeedDataLineForSdd21(general, c.line);
+    const bool completed = FeedDataLineForSdd21(general, c.line);
+    EXPECT_EQ(result, completed ? PlainLine::kCompletedRecord : PlainLine::kFed) << c.line;
     EXPECT_EQ(plain.record.lineInRecord, general.record.lineInRecord) << c.line;
     EXPECT_EQ(plain.record.frequencyText, general.record.frequencyText) << c.line;
     EXPECT_EQ(std::memcmp(&plain.record.table, &general.record.table, sizeof plain.record.table), 0)

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The benchmark: builds as the README builds, generates 1 GB files in RI, MA and DB, and prints
 # for each the conversion's throughput, its peak memory and its time against `wc -l` on the same
-# file, then the throughput of a 10 MB file and the hot functions' Google Benchmark. Where Wine
+# file, then the throughput of a 10 MB file; then the same points of RI and MA with each point on
+# one line, with their time against the four-line file's, on all cores and on one; then the hot
+# functions' Google Benchmark. Where Wine
 # and mingw-w64 are installed it also builds Tarnwick.exe and times it under Wine on the same
 # files in the same run, against the Linux program.
 # Not a test: CI does not run it. Needs /usr/bin/time and Debian's libbenchmark-dev, and about
@@ -60,6 +62,32 @@ for format in RI MA DB; do
     fi
     printf '\n'
   done
+done
+echo
+# One line a point against four: the same points and values, in the same run.
+printf '%-12s %8s %10s %10s %12s %16s %16s' layout MB seconds "MB/s" "peak memory" "x four-line" \
+  "x on one core"
+[ -n "$windows" ] && printf ' %12s %14s' "Windows s" "Windows x Linux"
+printf '\n'
+for format in RI MA; do
+  four="$data/bench_${format}_${size}.s4p"
+  file="$data/bench_${format}_${size}_one_line.s4p"
+  [ -f "$file" ] || build-bench/bench/tarnwick_generate "$format" "$size" "$file" one-line
+  bytes=$(stat -c %s "$file")
+  convert=$(seconds build-bench/tarnwick "$file")
+  against=$(seconds build-bench/tarnwick "$four")
+  single=$(seconds taskset -c 0 build-bench/tarnwick "$file")
+  singleFour=$(seconds taskset -c 0 build-bench/tarnwick "$four")
+  peak=$( { /usr/bin/time -f %M build-bench/tarnwick "$file"; } 2>&1 )
+  awk -v f="$format one-line" -v b="$bytes" -v t="$convert" -v a="$against" -v s="$single" \
+    -v sf="$singleFour" -v m="$peak" 'BEGIN {
+    printf "%-12s %8.0f %10.3f %10.0f %9.1f MiB %16.2f %16.2f", f, b / 1e6, t, b / 1e6 / t,
+      m / 1024, t / a, s / sf }'
+  if [ -n "$windows" ]; then
+    onwine=$(seconds wine "$windows" "$file")
+    awk -v t="$convert" -v w="$onwine" 'BEGIN { printf " %12.3f %14.2f", w, w / t }'
+  fi
+  printf '\n'
 done
 echo
 build-bench/bench/tarnwick_hot_functions --benchmark_min_time=0.2 2>/dev/null | grep BM_

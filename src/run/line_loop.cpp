@@ -105,7 +105,10 @@ bool TakePlainLine(RunState& state, const char* p, const char* lf) {
   const int row = state.reader.record.lineInRecord;
   const PlainLine plain = PlainStep(state.reader, p, lf);
   if (plain == PlainLine::kNotPlain) return false;
-  state.rowLines[row] = ++state.lineNumber;
+  ++state.lineNumber;
+  // A record's first line may hold all of it.
+  const int lastRow = plain == PlainLine::kCompletedRecord ? 4 : row;
+  for (int held = row; held <= lastRow; ++held) state.rowLines[held] = state.lineNumber;
   if (plain == PlainLine::kCompletedRecord) AtCurrentLine(state, [&] { CompleteRecord(state); });
   return true;
 }

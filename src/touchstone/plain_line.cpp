@@ -43,15 +43,25 @@ template <bool kSdd21Row, int kValue>
   return number.status == NumberStatus::kOk;
 }
 
-// The eight values of a plain line, and nothing after them but a comment. Each value has code of
-// its own, so that every branch learns the written form of its own column.
+// The eight values of a row of a plain line. Each value has code of its own, so that every
+// branch learns the written form of its own column.
 template <bool kSdd21Row, int... kValues>
 [[gnu::always_inline]] inline bool FeedPlainValues(double (&cells)[5][3], const char*& p,
                                                    field::Text<true> text,
                                                    std::integer_sequence<int, kValues...>) {
-  if (!(FeedPlainValue<kSdd21Row, kValues>(cells, p, text) && ...)) return false;
+  return (FeedPlainValue<kSdd21Row, kValues>(cells, p, text) && ...);
+}
+
+template <bool kSdd21Row>
+[[gnu::always_inline]] inline bool FeedPlainRow(double (&cells)[5][3], const char*& p,
+                                                field::Text<true> text) {
+  return FeedPlainValues<kSdd21Row>(cells, p, text, std::make_integer_sequence<int, 8>{});
+}
+
+// Whether nothing but separators and perhaps a comment follows `p`; moves `p` past the
+// separators. A CR in the comment would end a line of its own.
+[[gnu::always_inline]] inline bool AtLineEnd(const char*& p, field::Text<true> text) {
   while (IsSeparator(*p)) ++p;
-  // A comment may follow the values; a CR in it would end a line of its own.
   return p == text.end || (*p == '!' && FindByte(p, text.end, '\r') == nullptr);
 }
 
@@ -62,28 +72,33 @@ PlainLine FeedPlainDataLine(ReaderState& state, const char* p, const char* const
     return PlainLine::kNotPlain;
   }
   const field::Text<true> text{end};
+  auto& cells = state.record.table.cell;
   const int row = state.record.lineInRecord;
+  if (row != 1) {
+    const bool plain = RowReachesSdd21(row) ? FeedPlainRow<true>(cells[row], p, text)
+                                            : FeedPlainRow<false>(cells[row], p, text);
+    if (!plain || !AtLineEnd(p, text)) return PlainLine::kNotPlain;
+    return EndRow(state, row) ? PlainLine::kCompletedRecord : PlainLine::kFed;
+  }
   while (IsSeparator(*p)) ++p;
   const char* const frequency = p;
-  NumberResult frequencyValue{};
-  if (row == 1) {
-    // A number first makes the line a data line, whatever follows it; one out of range is left
-    // to the general reader to report.
-    frequencyValue = field::ReadField(p, text);
-    if (frequencyValue.status != NumberStatus::kOk) return PlainLine::kNotPlain;
+  // A number first makes the line a data line, whatever follows it; one out of range is left to
+  // the general reader to report.
+  const NumberResult frequencyValue = field::ReadField(p, text);
+  if (frequencyValue.status != NumberStatus::kOk) return PlainLine::kNotPlain;
+  const std::string_view frequencyText(frequency, static_cast<std::size_t>(p - frequency));
+  if (!FeedPlainRow<false>(cells[1], p, text)) return PlainLine::kNotPlain;
+  int lastRow = 1;
+  if (!AtLineEnd(p, text)) {
+    // More values after the first row's: the whole record on one line, rows 2 to 4 after it.
+    if (!FeedPlainRow<true>(cells[2], p, text) || !FeedPlainRow<false>(cells[3], p, text) ||
+        !FeedPlainRow<true>(cells[4], p, text) || !AtLineEnd(p, text)) {
+      return PlainLine::kNotPlain;
+    }
+    lastRow = 4;
   }
-  const char* const frequencyEnd = p;
-  constexpr auto kValues = std::make_integer_sequence<int, 8>{};
-  double(&cells)[5][3] = state.record.table.cell[row];
-  const bool plain = RowReachesSdd21(row) ? FeedPlainValues<true>(cells, p, text, kValues)
-                                          : FeedPlainValues<false>(cells, p, text, kValues);
-  if (!plain) return PlainLine::kNotPlain;
-  if (row == 1) {
-    TakeFrequency(state,
-                  std::string_view(frequency, static_cast<std::size_t>(frequencyEnd - frequency)),
-                  frequencyValue);
-  }
-  return EndRow(state, row) ? PlainLine::kCompletedRecord : PlainLine::kFed;
+  TakeFrequency(state, frequencyText, frequencyValue);
+  return EndRow(state, lastRow) ? PlainLine::kCompletedRecord : PlainLine::kFed;
 }
 
 }  // namespace tarnwick
