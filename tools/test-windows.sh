@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the 32-bit Windows program with mingw-w64 and tests it under Wine: its imports and
-# subsystem, the unit tests, and the same end-to-end cases as the Linux build.
+# subsystem, its resources, the unit tests, and the same end-to-end cases as the Linux build.
 # Needs: the Linux build in build/ (for the end-to-end test driver), the packages
-# g++-mingw-w64-i686-posix, wine and wine32:i386.
+# g++-mingw-w64-i686-posix, wine, wine32:i386, icoutils and libxml2-utils.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -18,6 +18,48 @@ dlls=$(grep 'DLL Name:' <<<"$headers" | awk '{print $3}' | tr '[:lower:]' '[:upp
 echo "imports: $dlls"
 # Only the system's own DLLs; user32 is loaded when a message box is shown, not at the start.
 [ "$dlls" = "KERNEL32.DLL MSVCRT.DLL " ] || { echo "unexpected DLLs"; exit 1; }
+
+echo "== $exe: icon, version information and manifest"
+resources=build-win32/resources
+rm -rf "$resources"
+mkdir -p "$resources"
+# The icon: the committed one, every size of it.
+wrestool -x --type=14 "$exe" >"$resources/program.ico"
+sizes=$(icotool -l "$resources/program.ico" | sed -n 's/.*--width=\([0-9]*\).*/\1/p' | tr '\n' ' ')
+echo "icon sizes: $sizes"
+[ "$sizes" = "16 24 32 48 64 256 " ] || { echo "the icon lacks a size"; exit 1; }
+mkdir "$resources/held" "$resources/committed"
+icotool -x -o "$resources/held" "$resources/program.ico"
+icotool -x -o "$resources/committed" res/tarnwick.ico
+for image in "$resources/committed"/*; do
+  cmp -s "$image" "$resources/held/$(basename "$image" | sed 's/^tarnwick_/program_/')" ||
+    { echo "the icon is not res/tarnwick.ico"; exit 1; }
+done
+# The version information: the version CMake holds, the licence's copyright line.
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build-win32/CMakeCache.txt)
+copyright=$(grep -m1 '^Copyright ' LICENSE)
+strings=$(wrestool -x --raw --type=16 "$exe" | strings -el | tr '\n' '|')
+echo "version information: $strings"
+for pair in "FileVersion|$version|" "ProductVersion|$version|" "ProductName|Tarnwick|" \
+  "OriginalFilename|Tarnwick.exe|" "InternalName|Tarnwick|" "LegalCopyright|$copyright|" \
+  "FileDescription|Tarnwick: "; do
+  grep -qF "|$pair" <<<"|$strings" || { echo "the version information lacks $pair"; exit 1; }
+done
+# The manifest, resource 1 of type 24: Windows refuses to start a program whose manifest is not
+# well-formed XML, where Wine may not.
+manifest=$(wrestool -x --raw --type=24 --name=1 "$exe")
+xmllint --noout - <<<"$manifest" || { echo "the manifest is not well-formed"; exit 1; }
+for line in '<requestedExecutionLevel level="asInvoker"' \
+  '<supportedOS Id="{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"/>' \
+  '<supportedOS Id="{1f676c76-80e1-4239-95bb-83d0f6d0da78}"/>' \
+  '<supportedOS Id="{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}"/>' \
+  '<supportedOS Id="{35138b9a-5d96-4fbd-8e2d-a2440225f93a}"/>' \
+  '>true/pm</dpiAware>' '>PerMonitorV2</dpiAwareness>' '>true</longPathAware>' \
+  'name="Microsoft.Windows.Common-Controls" version="6.0.0.0"' \
+  "version=\"${version}.0\""; do
+  grep -qF "$line" <<<"$manifest" || { echo "the manifest lacks $line"; exit 1; }
+done
+echo "manifest: asInvoker, Windows 7 to 11, per-monitor DPI, long paths, common controls 6"
 
 export LANG=C.UTF-8 WINEARCH=win32 WINEDEBUG=-all WINEPREFIX="$PWD/build-win32/wineprefix"
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
