@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/failure_box.h"
+
 namespace tarnwick {
 
 // An open file of the platform; `native` is -1 when nothing is open.
@@ -54,11 +56,11 @@ void ReportFailure(const std::string& line);
 // once, where there is one. Never fails.
 void ReportNote(const std::string& line);
 
-// After the last file, shows the failure lines of a run once more where they would otherwise go
-// unseen: in one message box on Windows (at most 15, then "and N more"); nothing elsewhere.
-// Never fails.
-// The notes of the run's files stand below the failures, under a line of their own.
-void ShowFailures(const std::vector<std::string>& lines, const std::vector<std::string>& notes);
+// After the last of `fileCount` files, shows the run's failures once more where they would
+// otherwise go unseen, with the notes of its files below them: in one message box on Windows,
+// whose text FailureBoxText makes; nothing elsewhere. Never fails.
+void ShowFailures(std::size_t fileCount, const std::vector<FailedFile>& failures,
+                  const std::vector<std::string>& notes);
 
 // Whether a file, folder or link of that name exists. Never fails.
 bool PathExists(const std::string& path);

@@ -69,7 +69,7 @@ void ReportFailure(const std::string& line) { WriteLine(stderr, "tarnwick: " + l
 
 void ReportNote(const std::string& line) { WriteLine(stderr, "tarnwick: " + line); }
 
-void ShowFailures(const std::vector<std::string>&, const std::vector<std::string>&) {
+void ShowFailures(std::size_t, const std::vector<FailedFile>&, const std::vector<std::string>&) {
   // Every line went to standard error as it happened.
 }
 

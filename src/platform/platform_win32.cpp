@@ -150,19 +150,10 @@ void ReportFailure(const std::string& line) { WriteError("tarnwick: " + line); }
 
 void ReportNote(const std::string& line) { WriteError("tarnwick: " + line); }
 
-void ShowFailures(const std::vector<std::string>& lines, const std::vector<std::string>& notes) {
-  // The caption says the program's name; each line says which file.
-  constexpr std::size_t kMaxShown = 15;
-  std::string text;
-  for (std::size_t i = 0; i < lines.size() && i < kMaxShown; ++i) {
-    if (i != 0) text += '\n';
-    text += lines[i];
-  }
-  if (lines.size() > kMaxShown)
-    text += "\nand " + std::to_string(lines.size() - kMaxShown) + " more";
-  if (!notes.empty()) text += "\n\nNotes:";
-  for (const std::string& note : notes) text += "\n" + note;
-  ShowBox(text, MB_ICONERROR);
+void ShowFailures(std::size_t fileCount, const std::vector<FailedFile>& failures,
+                  const std::vector<std::string>& notes) {
+  // The caption says the program's name; the text says which files.
+  ShowBox(FailureBoxText(fileCount, failures, notes), MB_ICONERROR);
 }
 
 bool PathExists(const std::string& path) {

@@ -179,7 +179,7 @@ int Main(const CommandLine& commandLine) {
     }
   }
   int status = 0;
-  std::vector<std::string> failures;
+  std::vector<FailedFile> failures;
   std::vector<std::string> notes;
   for (const std::string& name : names) {
     const FileOutcome outcome = ConvertFile(name);
@@ -188,11 +188,11 @@ int Main(const CommandLine& commandLine) {
       ReportNote(notes.back());
     }
     if (!outcome.failure) continue;
-    failures.push_back(FormatFailure(*outcome.failure));
-    ReportFailure(failures.back());
+    failures.push_back({name, FormatFailure(*outcome.failure)});
+    ReportFailure(failures.back().report);
     if (status == 0) status = static_cast<int>(outcome.failure->code);
   }
-  if (!failures.empty()) ShowFailures(failures, notes);
+  if (!failures.empty()) ShowFailures(names.size(), failures, notes);
   return status;
 }
 
