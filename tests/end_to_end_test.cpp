@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -355,6 +356,99 @@ TEST(ManyFiles, ANameWithSpacesThatExistsIsStillOneFile) {
   EXPECT_TRUE(fs::exists(folder / "my board.csv"));
   EXPECT_FALSE(fs::exists(folder / "my.csv"));
   EXPECT_FALSE(fs::exists(folder / "board.csv"));
+}
+
+// A file that fails with failure 12 on its line 3.
+constexpr const char* kBadFile = "# GHz S RI\n1 0 0 0 0 0 0 0 0\n0 x\n";
+
+TEST(Patterns, TheWindowsProgramExpandsThemInNameOrderAndTheLinuxProgramLeavesThemToTheShell) {
+  struct Case {
+    std::vector<std::string> arguments;
+    int status;
+    std::string errors;  // of the Windows program
+    std::vector<const char*> converted;
+  };
+  const std::string bad = ": type mismatch: ";
+  const Case cases[] = {
+      // Name order, letter case aside ("B" after "a"); files only, not the folder "e.s4p", nor
+      // "d.txt".
+      {{"*.s4p"},
+       12,
+       "tarnwick: failure 12" + bad +
+           "a.s4p line 3: \"x\" is not a number\n"
+           "tarnwick: failure 12" +
+           bad + "B.s4p line 3: \"x\" is not a number\n",
+       {"a.csv", "B.csv", "c.csv"}},
+      {{"?.S4P"},
+       12,
+       "tarnwick: failure 12" + bad +
+           "a.s4p line 3: \"x\" is not a number\n"
+           "tarnwick: failure 12" +
+           bad + "B.s4p line 3: \"x\" is not a number\n",
+       {"a.csv", "B.csv", "c.csv"}},
+      // In the folder written, and named with it.
+      {{"sub/*.s4p", "c.s4p"},
+       12,
+       "tarnwick: failure 12" + bad + "sub/x.s4p line 3: \"x\" is not a number\n",
+       {"sub/x.csv", "c.csv"}},
+      // A pattern that matches no file is a failure of its own; the other names still convert.
+      {{"*.none", "c.s4p", "e*"},
+       10,
+       "tarnwick: failure 10: cannot open input: *.none: no file matches the pattern\n"
+       "tarnwick: failure 10: cannot open input: e*: no file matches the pattern\n",
+       {"c.csv"}},
+  };
+  for (const Case& c : cases) {
+    const fs::path folder = NewFolder();
+    WriteFile(folder / "a.s4p", kBadFile);
+    WriteFile(folder / "B.s4p", kBadFile);
+    WriteFile(folder / "c.s4p", kGoodFile);
+    WriteFile(folder / "d.txt", kGoodFile);
+    fs::create_directory(folder / "e.s4p");
+    fs::create_directory(folder / "sub");
+    WriteFile(folder / "sub" / "x.s4p", kBadFile);
+    const Outcome outcome = RunProgram(folder, c.arguments);
+    if (kPosix) {
+      // No shell came between: each pattern is a name, and no such file exists.
+      EXPECT_EQ(outcome.status, 10) << c.arguments.front();
+      EXPECT_EQ(outcome.errors.rfind("tarnwick: failure 10: cannot open input: " +
+                                         c.arguments.front() + ": no such file or directory\n",
+                                     0),
+                0u)
+          << outcome.errors;
+      EXPECT_FALSE(fs::exists(folder / "a.csv"));
+      continue;
+    }
+    EXPECT_EQ(outcome.status, c.status) << c.arguments.front();
+    EXPECT_EQ(outcome.errors, c.errors) << c.arguments.front();
+    for (const char* name : c.converted) {
+      EXPECT_TRUE(fs::exists(folder / name)) << c.arguments.front() << ": " << name;
+    }
+    for (const char* name : {"a.csv", "B.csv", "c.csv", "sub/x.csv"}) {
+      if (std::find(c.converted.begin(), c.converted.end(), std::string_view(name)) ==
+          c.converted.end()) {
+        EXPECT_FALSE(fs::exists(folder / name)) << c.arguments.front() << ": " << name;
+      }
+    }
+    EXPECT_FALSE(fs::exists(folder / "d.txt.csv")) << c.arguments.front();
+    EXPECT_TRUE(fs::is_empty(folder / "e.s4p")) << c.arguments.front();
+  }
+}
+
+TEST(Patterns, ALongFolderAndANameOutsideAsciiAreExpandedOnWindows) {
+  if (kPosix) GTEST_SKIP() << "the shell expands patterns on Linux";
+  const fs::path folder = NewFolder();
+  std::string relative;
+  for (int i = 0; i < 5; ++i) relative += std::string(60, static_cast<char>('a' + i)) + "/";
+  fs::create_directories(folder / relative);
+  WriteFile(folder / relative / "M\xC3\xBCller \xE2\x84\xA6.s4p", kGoodFile);
+  WriteFile(folder / relative / "other.txt", kGoodFile);
+  const Outcome outcome = RunProgram(folder, {relative + "M*ller ?.s4p"});
+  EXPECT_EQ(outcome.status, 0) << outcome.errors;
+  EXPECT_EQ(outcome.errors, "");
+  ExpectSameTable(ReadFile(folder / relative / "M\xC3\xBCller \xE2\x84\xA6.csv"),
+                  std::string(kHeader) + kGoodRow, "pattern in a long folder");
+  EXPECT_EQ(Leftovers(folder / relative), std::vector<std::string>());
 }
 
 TEST(Names, ALongPathOpensAndItsResultStaysBesideIt) {

@@ -60,6 +60,24 @@ TEST(ExtendedLengthPath, PrefixesLongDriveAndNetworkPathsOnly) {
   for (const Case& c : cases) EXPECT_EQ(ExtendedLengthPath(c.full), c.extended);
 }
 
+TEST(HoldsWildcard, FindsPatternsButNotTheExtendedLengthPrefix) {
+  struct Case {
+    const char* name;
+    bool wildcard;
+  };
+  const Case cases[] = {
+      {"board.s4p", false},
+      {"*.s4p", true},
+      {"board?.s4p", true},
+      {"C:\\data\\run *\\board.s4p", true},
+      {"\\\\?\\C:\\data\\board.s4p", false},
+      {"\\\\?\\C:\\data\\*.s4p", true},
+      {"\\\\.\\pipe\\x", false},
+      {"\\\\server\\share\\?.s4p", true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(HoldsWildcard(c.name), c.wildcard) << c.name;
+}
+
 #ifdef _WIN32
 TEST(WindowsFilePath, MakesRelativeNamesFullAndLongOnesExtended) {
   wchar_t current[4096];

@@ -65,11 +65,18 @@ void ShowFailures(std::size_t fileCount, const std::vector<FailedFile>& failures
 // Whether a file, folder or link of that name exists. Never fails.
 bool PathExists(const std::string& path);
 
+// The names that `name` stands for. Where programs expand patterns themselves (Windows), a name
+// holding * or ? that names nothing existing is matched in its folder, and gives the files there
+// whose names match, in name order (not the folders), each with the folder as written; a
+// pattern that matches no file is given back as it is, and OpenInput then fails on it. Anywhere
+// else, and for any other name, the name alone. Never fails.
+std::vector<std::string> ExpandPattern(const std::string& name);
+
 // Where the file-name part of `path` begins: just after its last folder separator. Never fails.
 std::size_t FileNameStart(std::string_view path);
 
 // Opens an existing file for reading only. Throws RunFailure cannot open input when it is
-// missing, a folder, or not readable.
+// missing, a folder, not readable, or (on Windows) a pattern that matched no file.
 FileHandle OpenInput(const std::string& path);
 
 // How many cores this process may run on: those its affinity mask allows, capped on Linux by

@@ -78,6 +78,11 @@ bool PathExists(const std::string& path) {
   return ::lstat(path.c_str(), &info) == 0;
 }
 
+std::vector<std::string> ExpandPattern(const std::string& name) {
+  // The shell has expanded every pattern already: what is left is a name.
+  return {name};
+}
+
 std::size_t FileNameStart(std::string_view path) {
   const std::size_t slash = path.rfind('/');
   return slash == std::string_view::npos ? 0 : slash + 1;

@@ -160,12 +160,41 @@ bool PathExists(const std::string& path) {
   return GetFileAttributesW(WindowsFilePath(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
+std::vector<std::string> ExpandPattern(const std::string& name) {
+  if (!HoldsWildcard(name) || PathExists(name)) return {name};
+  WIN32_FIND_DATAW found;
+  const HANDLE search = FindFirstFileExW(WindowsFilePath(name).c_str(), FindExInfoBasic, &found,
+                                         FindExSearchNameMatch, nullptr, 0);
+  if (search == INVALID_HANDLE_VALUE) return {name};
+  std::vector<std::wstring> files;
+  do {
+    if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+      files.emplace_back(found.cFileName);
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
+  if (files.empty()) return {name};
+  // The order of the Explorer's and of NTFS, letter case aside; the order a folder lists its
+  // files in is the file system's own, and no order at all on some.
+  std::sort(files.begin(), files.end(), [](const std::wstring& a, const std::wstring& b) {
+    const int order = CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(),
+                                           static_cast<int>(b.size()), TRUE);
+    return order == CSTR_EQUAL ? a < b : order == CSTR_LESS_THAN;
+  });
+  const std::string folder = name.substr(0, FileNameStart(name));
+  std::vector<std::string> names;
+  names.reserve(files.size());
+  for (const std::wstring& file : files) names.push_back(folder + Utf8(file));
+  return names;
+}
+
 std::size_t FileNameStart(std::string_view path) {
   const std::size_t separator = path.find_last_of("\\/:");
   return separator == std::string_view::npos ? 0 : separator + 1;
 }
 
 FileHandle OpenInput(const std::string& path) {
+  // ExpandPattern has given back a pattern that matched no file.
+  if (HoldsWildcard(path)) Fail(FailureCode::kCannotOpenInput, path, "no file matches the pattern");
   const std::wstring wide = WindowsFilePath(path);
   if (IsFolder(wide)) Fail(FailureCode::kCannotOpenInput, path, "is a directory");
   const HANDLE file = CreateFileW(wide.c_str(), GENERIC_READ,

@@ -64,4 +64,9 @@ std::wstring ExtendedLengthPath(std::wstring_view fullPath) {
   return L"\\\\?\\" + std::wstring(fullPath);
 }
 
+bool HoldsWildcard(std::string_view name) {
+  if (name.substr(0, 4) == "\\\\?\\" || name.substr(0, 4) == "\\\\.\\") name.remove_prefix(4);
+  return name.find_first_of("*?") != std::string_view::npos;
+}
+
 }  // namespace tarnwick

@@ -20,6 +20,10 @@ std::vector<std::string> SplitWindowsCommandLine(std::string_view text);
 // are. Never fails.
 std::wstring ExtendedLengthPath(std::wstring_view fullPath);
 
+// Whether a Windows name holds the pattern characters * or ?, which no file name can hold: not
+// counting the "\\?\" or "\\.\" that may begin it. Never fails.
+bool HoldsWildcard(std::string_view name);
+
 #ifdef _WIN32
 // A UTF-8 name as the Windows file functions take it: made full with GetFullPathNameW, then in
 // its extended-length form when it is long. The name as given when it cannot be made full.

@@ -1,5 +1,6 @@
 #include "run/run.h"
 
+#include <iterator>
 #include <new>
 #include <optional>
 #include <utility>
@@ -155,8 +156,15 @@ std::vector<std::string> InputNames(const CommandLine& commandLine) {
   if (cleaned.empty()) return {};
   // The whole text as one name comes first, so that every command that named one file, spaces
   // and all, still names it.
-  if (commandLine.arguments.size() < 2 || PathExists(cleaned)) return {std::move(cleaned)};
-  return commandLine.arguments;
+  std::vector<std::string> given = commandLine.arguments;
+  if (commandLine.arguments.size() < 2 || PathExists(cleaned)) given = {std::move(cleaned)};
+  std::vector<std::string> names;
+  for (const std::string& name : given) {
+    std::vector<std::string> files = ExpandPattern(name);
+    names.insert(names.end(), std::make_move_iterator(files.begin()),
+                 std::make_move_iterator(files.end()));
+  }
+  return names;
 }
 
 int Main(const CommandLine& commandLine) {

@@ -16,8 +16,8 @@ inline constexpr int kUsageStatus = 2;
 std::string CleanArgumentText(std::string_view raw);
 
 // The files to convert, in order: the cleaned text as one name, unless no file of that name
-// exists and the arguments name two or more, which are then the names. Empty when the cleaned
-// text is. Never fails.
+// exists and the arguments name two or more, which are then the names; each name then as
+// ExpandPattern gives it. Empty when the cleaned text is. Never fails.
 std::vector<std::string> InputNames(const CommandLine& commandLine);
 
 // Converts each file that the command line names into the result table beside it, each a run
