@@ -233,6 +233,11 @@ TEST(RealFiles, UnequalReferenceImpedancesAreRefused) {
   }
 }
 
+constexpr const char* kWindowsUsage =
+    "usage: Tarnwick.exe filename.s4p\n"
+    "Drop one or more .s4p files on Tarnwick.exe or on a shortcut to it: each gets a .csv file "
+    "beside it.\n";
+
 TEST(Usage, ShownWhenNoNameIsGivenAndNothingIsCreated) {
   std::vector<std::vector<std::string>> cases = {{}, {""}};
   if (kPosix) {
@@ -244,10 +249,25 @@ TEST(Usage, ShownWhenNoNameIsGivenAndNothingIsCreated) {
     const fs::path folder = NewFolder();
     const Outcome outcome = RunProgram(folder, arguments);
     EXPECT_EQ(outcome.status, 2);
-    EXPECT_EQ(outcome.errors,
-              kPosix ? "usage: tarnwick filename.s4p ...\n" : "usage: Tarnwick.exe filename.s4p\n");
+    EXPECT_EQ(outcome.errors, kPosix ? "usage: tarnwick filename.s4p ...\n" : kWindowsUsage);
     EXPECT_TRUE(fs::is_empty(folder));
   }
+}
+
+TEST(Usage, SlashQuestionMarkAsksTheWindowsProgramForItsUsage) {
+  const fs::path folder = NewFolder();
+  WriteFile(folder / "a.s4p", kGoodFile);
+  const Outcome outcome = RunProgram(folder, {"/?"});
+  if (kPosix) {
+    // A name like any other on Linux.
+    EXPECT_EQ(outcome.status, 10);
+    EXPECT_EQ(outcome.errors,
+              "tarnwick: failure 10: cannot open input: /?: no such file or directory\n");
+  } else {
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.errors, kWindowsUsage);
+  }
+  EXPECT_FALSE(fs::exists(folder / "a.csv"));  // "?" as a pattern would have matched "a"
 }
 
 TEST(Usage, TheLinuxProgramAnswersHelpAndVersion) {

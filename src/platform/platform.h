@@ -35,11 +35,16 @@ void PrepareProcess();
 // The command line of this process. Never fails.
 CommandLine ReadCommandLine(int argc, char** argv);
 
-// The usage line of this platform's program. Never fails.
+// The usage text of this platform's program: the usage line, and on Windows a second line that
+// says how files are dropped on it. Never fails.
 std::string_view UsageText();
 
 // Whether the program answers -h, --help and --version, as programs started from a shell do.
 bool AnswersSwitches();
+
+// The one argument that asks for the usage text, as Windows programs answer "/?"; empty where
+// there is none. Never fails.
+std::string_view UsageSwitch();
 
 // Shows the usage line (standard error, or a message box with the information icon where there
 // is no console). Never fails; a message that cannot be shown is dropped.

@@ -52,6 +52,8 @@ std::string_view UsageText() { return "usage: tarnwick filename.s4p ..."; }
 
 bool AnswersSwitches() { return true; }
 
+std::string_view UsageSwitch() { return {}; }
+
 namespace {
 
 void WriteLine(std::FILE* stream, const std::string& text) {

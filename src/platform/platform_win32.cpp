@@ -97,9 +97,15 @@ CommandLine ReadCommandLine(int, char**) {
   return commandLine;
 }
 
-std::string_view UsageText() { return "usage: Tarnwick.exe filename.s4p"; }
+std::string_view UsageText() {
+  return "usage: Tarnwick.exe filename.s4p\n"
+         "Drop one or more .s4p files on Tarnwick.exe or on a shortcut to it: each gets a .csv "
+         "file beside it.";
+}
 
 bool AnswersSwitches() { return false; }
+
+std::string_view UsageSwitch() { return "/?"; }
 
 namespace {
 
@@ -111,7 +117,12 @@ void WriteError(const std::string& text) {
       GetFileType(errors) == FILE_TYPE_UNKNOWN) {
     return;
   }
-  const std::string line = text + "\r\n";
+  std::string line;
+  for (const char c : text) {
+    if (c == '\n') line += '\r';
+    line += c;
+  }
+  line += "\r\n";
   DWORD written = 0;
   DWORD mode = 0;
   if (GetConsoleMode(errors, &mode)) {

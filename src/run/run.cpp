@@ -168,6 +168,13 @@ std::vector<std::string> InputNames(const CommandLine& commandLine) {
 }
 
 int Main(const CommandLine& commandLine) {
+  // Before the names: the switch would be taken for a pattern.
+  const std::string_view usageSwitch = UsageSwitch();
+  if (!usageSwitch.empty() && commandLine.arguments.size() == 1 &&
+      commandLine.arguments.front() == usageSwitch) {
+    ShowUsage(std::string(UsageText()));
+    return 0;
+  }
   const std::vector<std::string> names = InputNames(commandLine);
   if (names.empty()) {
     ShowUsage(std::string(UsageText()));

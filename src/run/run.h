@@ -25,7 +25,8 @@ std::vector<std::string> InputNames(const CommandLine& commandLine);
 // message (no name), or the failure number of the first file that failed. Each failure is
 // reported as it happens and, where the platform needs it, all together at the end. Where the
 // platform answers switches, "-h" or "--help" alone shows the usage and what the program does,
-// "--version" alone its version, with status 0. Never throws.
+// "--version" alone its version, with status 0; where it has a usage switch ("/?"), that alone
+// shows the usage, with status 0. Never throws.
 int Main(const CommandLine& commandLine);
 
 }  // namespace tarnwick
