@@ -13,7 +13,6 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -319,7 +318,7 @@ Bytes Png(const Image& image) {
   for (std::size_t y = 0; y < n; ++y) {
     Bytes row(stride);
     for (std::size_t x = 0; x < n; ++x) {
-      std::copy(image.rgba[y * n + x].begin(), image.rgba[y * n + x].end(), row.begin() + 4 * x);
+      for (std::size_t k = 0; k < 4; ++k) row[4 * x + k] = image.rgba[y * n + x][k];
     }
     Bytes best;
     unsigned bestSum = ~0u;
