@@ -184,8 +184,8 @@ std::vector<std::string> ExpandPattern(const std::string& name) {
   } while (FindNextFileW(search, &found));
   FindClose(search);
   if (files.empty()) return {name};
-  // The order of the Explorer's and of NTFS, letter case aside; the order a folder lists its
-  // files in is the file system's own, and no order at all on some.
+  // The order in which dir lists a folder on NTFS, letter case aside: other file systems give
+  // their files in an order of their own, or in none.
   std::sort(files.begin(), files.end(), [](const std::wstring& a, const std::wstring& b) {
     const int order = CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(),
                                            static_cast<int>(b.size()), TRUE);
