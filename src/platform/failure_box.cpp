@@ -141,7 +141,8 @@ std::string FailureBoxText(std::size_t fileCount, const std::vector<FailedFile>&
     ++notesShown;
   }
   if (notesShown < notes.size()) {
-    noteLines.push_back("and " + std::to_string(notes.size() - notesShown) + " more notes");
+    const std::size_t more = notes.size() - notesShown;
+    noteLines.push_back("and " + std::to_string(more) + (more == 1 ? " more note" : " more notes"));
   }
   const std::size_t notesPart = notes.empty() ? 0 : 2 + noteLines.size();
   const std::size_t budget = kFailureBoxLines > notesPart ? kFailureBoxLines - notesPart : 0;

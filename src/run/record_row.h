@@ -19,4 +19,8 @@ void AppendRecordRow(const ReaderState& reader, std::string& out);
 // record. Never fails.
 std::string PortNumberingNote(const ReaderState& reader, std::string_view inputName);
 
+// The same note in brief, for a summary of the run beside its failures: the file, what it looks
+// like and what to do. Never fails.
+std::string PortNumberingBrief(std::string_view inputName);
+
 }  // namespace tarnwick

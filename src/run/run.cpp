@@ -11,6 +11,7 @@
 #include "run/line_loop.h"
 #include "run/lookahead.h"
 #include "run/read_ahead.h"
+#include "run/record_row.h"
 #include "run/result.h"
 
 namespace tarnwick {
@@ -199,8 +200,8 @@ int Main(const CommandLine& commandLine) {
   for (const std::string& name : names) {
     const FileOutcome outcome = ConvertFile(name);
     if (!outcome.note.empty()) {
-      notes.push_back(outcome.note);
-      ReportNote(notes.back());
+      ReportNote(outcome.note);
+      notes.push_back(PortNumberingBrief(name));
     }
     if (!outcome.failure) continue;
     failures.push_back({name, FormatFailure(*outcome.failure)});
