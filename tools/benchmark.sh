@@ -53,7 +53,7 @@ for format in RI MA DB; do
     bytes=$(stat -c %s "$file")
     convert=$(seconds build-bench/tarnwick "$file")
     count=$(seconds wc -l "$file")
-    peak=$( { /usr/bin/time -f %M build-bench/tarnwick "$file"; } 2>&1 )
+    peak=$(/usr/bin/time -f %M -o /dev/stdout build-bench/tarnwick "$file" 2>/dev/null)
     awk -v f="$format" -v b="$bytes" -v t="$convert" -v w="$count" -v m="$peak" 'BEGIN {
       printf "%-6s %8.0f %10.3f %10.0f %9.1f MiB %9.1f", f, b / 1e6, t, b / 1e6 / t, m / 1024, t / w }'
     if [ -n "$windows" ]; then
@@ -78,7 +78,7 @@ for format in RI MA; do
   against=$(seconds build-bench/tarnwick "$four")
   single=$(seconds taskset -c 0 build-bench/tarnwick "$file")
   singleFour=$(seconds taskset -c 0 build-bench/tarnwick "$four")
-  peak=$( { /usr/bin/time -f %M build-bench/tarnwick "$file"; } 2>&1 )
+  peak=$(/usr/bin/time -f %M -o /dev/stdout build-bench/tarnwick "$file" 2>/dev/null)
   awk -v f="$format one-line" -v b="$bytes" -v t="$convert" -v a="$against" -v s="$single" \
     -v sf="$singleFour" -v m="$peak" 'BEGIN {
     printf "%-12s %8.0f %10.3f %10.0f %9.1f MiB %16.2f %16.2f", f, b / 1e6, t, b / 1e6 / t,

@@ -52,10 +52,24 @@ template <bool kSdd21Row, int... kValues>
   return (FeedPlainValue<kSdd21Row, kValues>(cells, p, text) && ...);
 }
 
+// The row at `p`; where it ends, or nullptr when it makes the line not plain. One copy of each
+// kind, called by every row of a point on four lines or on one: in line, the six rows' copies
+// took more than the instruction cache holds.
 template <bool kSdd21Row>
-[[gnu::always_inline]] inline bool FeedPlainRow(double (&cells)[5][3], const char*& p,
+[[gnu::noinline]] const char* FeedPlainRow(double (&cells)[5][3], const char* p,
+                                           field::Text<true> text) {
+  return FeedPlainValues<kSdd21Row>(cells, p, text, std::make_integer_sequence<int, 8>{}) ? p
+                                                                                          : nullptr;
+}
+
+// FeedPlainRow, moving `p` on; false when the row makes the line not plain.
+template <bool kSdd21Row>
+[[gnu::always_inline]] inline bool TakePlainRow(double (&cells)[5][3], const char*& p,
                                                 field::Text<true> text) {
-  return FeedPlainValues<kSdd21Row>(cells, p, text, std::make_integer_sequence<int, 8>{});
+  const char* const rowEnd = FeedPlainRow<kSdd21Row>(cells, p, text);
+  if (rowEnd == nullptr) return false;
+  p = rowEnd;
+  return true;
 }
 
 // Whether nothing but separators and perhaps a comment follows `p`; moves `p` past the
@@ -75,8 +89,8 @@ PlainLine FeedPlainDataLine(ReaderState& state, const char* p, const char* const
   auto& cells = state.record.table.cell;
   const int row = state.record.lineInRecord;
   if (row != 1) {
-    const bool plain = RowReachesSdd21(row) ? FeedPlainRow<true>(cells[row], p, text)
-                                            : FeedPlainRow<false>(cells[row], p, text);
+    const bool plain = RowReachesSdd21(row) ? TakePlainRow<true>(cells[row], p, text)
+                                            : TakePlainRow<false>(cells[row], p, text);
     if (!plain || !AtLineEnd(p, text)) return PlainLine::kNotPlain;
     return EndRow(state, row) ? PlainLine::kCompletedRecord : PlainLine::kFed;
   }
@@ -87,12 +101,12 @@ PlainLine FeedPlainDataLine(ReaderState& state, const char* p, const char* const
   const NumberResult frequencyValue = field::ReadField(p, text);
   if (frequencyValue.status != NumberStatus::kOk) return PlainLine::kNotPlain;
   const std::string_view frequencyText(frequency, static_cast<std::size_t>(p - frequency));
-  if (!FeedPlainRow<false>(cells[1], p, text)) return PlainLine::kNotPlain;
+  if (!TakePlainRow<false>(cells[1], p, text)) return PlainLine::kNotPlain;
   int lastRow = 1;
   if (!AtLineEnd(p, text)) {
     // More values after the first row's: the whole record on one line, rows 2 to 4 after it.
-    if (!FeedPlainRow<true>(cells[2], p, text) || !FeedPlainRow<false>(cells[3], p, text) ||
-        !FeedPlainRow<true>(cells[4], p, text) || !AtLineEnd(p, text)) {
+    if (!TakePlainRow<true>(cells[2], p, text) || !TakePlainRow<false>(cells[3], p, text) ||
+        !TakePlainRow<true>(cells[4], p, text) || !AtLineEnd(p, text)) {
       return PlainLine::kNotPlain;
     }
     lastRow = 4;
