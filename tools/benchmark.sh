@@ -43,6 +43,13 @@ seconds() { # the best of three runs of "$@", in seconds
   echo "$best"
 }
 
+windows_columns() { # FILE LINUX_SECONDS: Tarnwick.exe's time on FILE, and against the Linux program's
+  [ -n "$windows" ] || return 0
+  local onwine
+  onwine=$(seconds wine "$windows" "$1")
+  awk -v t="$2" -v w="$onwine" 'BEGIN { printf " %12.3f %14.2f", w, w / t }'
+}
+
 printf '%-6s %8s %10s %10s %12s %9s' format MB seconds "MB/s" "peak memory" "x wc -l"
 [ -n "$windows" ] && printf ' %12s %14s' "Windows s" "Windows x Linux"
 printf '\n'
@@ -56,10 +63,7 @@ for format in RI MA DB; do
     peak=$(/usr/bin/time -f %M -o /dev/stdout build-bench/tarnwick "$file" 2>/dev/null)
     awk -v f="$format" -v b="$bytes" -v t="$convert" -v w="$count" -v m="$peak" 'BEGIN {
       printf "%-6s %8.0f %10.3f %10.0f %9.1f MiB %9.1f", f, b / 1e6, t, b / 1e6 / t, m / 1024, t / w }'
-    if [ -n "$windows" ]; then
-      onwine=$(seconds wine "$windows" "$file")
-      awk -v t="$convert" -v w="$onwine" 'BEGIN { printf " %12.3f %14.2f", w, w / t }'
-    fi
+    windows_columns "$file" "$convert"
     printf '\n'
   done
 done
@@ -83,10 +87,7 @@ for format in RI MA; do
     -v sf="$singleFour" -v m="$peak" 'BEGIN {
     printf "%-12s %8.0f %10.3f %10.0f %9.1f MiB %16.2f %16.2f", f, b / 1e6, t, b / 1e6 / t,
       m / 1024, t / a, s / sf }'
-  if [ -n "$windows" ]; then
-    onwine=$(seconds wine "$windows" "$file")
-    awk -v t="$convert" -v w="$onwine" 'BEGIN { printf " %12.3f %14.2f", w, w / t }'
-  fi
+  windows_columns "$file" "$convert"
   printf '\n'
 done
 echo
