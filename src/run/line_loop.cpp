@@ -149,8 +149,17 @@ void Carry(RunState& state, const char* p, const char* end) {
 
 // Handles the carried line, now complete.
 void HandleCarry(RunState& state) {
-  HandleLine(state, state.carry);
-  state.carry.clear();
+  std::string& carry = state.carry;
+  const std::size_t size = carry.size();
+  // A large input's every block ends inside a line: given a line end and the padding after it,
+  // the carried line takes the plain step as the lines inside a block do.
+  carry.push_back('\n');
+  carry.append(kLinePadding, '\0');
+  const bool plain =
+      state.lineNumber != 0 && TakePlainLine(state, carry.data(), carry.data() + size);
+  carry.resize(size);
+  if (!plain) HandleLine(state, carry);
+  carry.clear();
   state.carryInComment = false;
 }
 
