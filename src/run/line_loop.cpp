@@ -51,6 +51,13 @@ void CompleteRecord(RunState& state) {
   if (reader.records == 1) state.note = PortNumberingNote(reader, state.inputName);
 }
 
+// Notes the line of each row that a data line just read, from `firstRow`: one row, or the rest
+// of the record when the line completed it (a point on one line holds all four).
+void NoteRowLines(RunState& state, int firstRow, bool completed) {
+  const int lastRow = completed ? 4 : state.reader.record.lineInRecord - 1;
+  for (int row = firstRow; row <= lastRow; ++row) state.rowLines[row] = state.lineNumber;
+}
+
 [[noreturn]] void FailLongLine(const RunState& state, std::uint64_t line) {
   throw RunFailure{FailureCode::kReadOrWriteError,
                    "a line longer than 1 MiB; this is not a Touchstone file", Where(state, line)};
@@ -81,8 +88,7 @@ void HandleLine(RunState& state, std::string_view line) {
         // The first record is read in full: its unused elements tell how the ports are numbered.
         const bool completed =
             reader.records == 0 ? FeedDataLine(reader, line) : FeedDataLineForSdd21(reader, line);
-        const int lastRow = completed ? 4 : reader.record.lineInRecord - 1;
-        for (int row = firstRow; row <= lastRow; ++row) state.rowLines[row] = state.lineNumber;
+        NoteRowLines(state, firstRow, completed);
         if (completed) CompleteRecord(state);
         break;
       }
@@ -101,15 +107,16 @@ void HandleLine(RunState& state, std::string_view line) {
 // The plain step in the loop, for the line from `p` to the LF at `lf`. False when the line is
 // not plain, having changed nothing that the general step does not set again.
 bool TakePlainLine(RunState& state, const char* p, const char* lf) {
-  if (state.reader.records == 0) return false;  // the first record is read in full
+  // The first record is read in full, and with it the first line, which may open with a
+  // byte-order mark or UTF-16 text.
+  if (state.reader.records == 0) return false;
   const int row = state.reader.record.lineInRecord;
   const PlainLine plain = PlainStep(state.reader, p, lf);
   if (plain == PlainLine::kNotPlain) return false;
   ++state.lineNumber;
-  // A record's first line may hold all of it.
-  const int lastRow = plain == PlainLine::kCompletedRecord ? 4 : row;
-  for (int held = row; held <= lastRow; ++held) state.rowLines[held] = state.lineNumber;
-  if (plain == PlainLine::kCompletedRecord) AtCurrentLine(state, [&] { CompleteRecord(state); });
+  const bool completed = plain == PlainLine::kCompletedRecord;
+  NoteRowLines(state, row, completed);
+  if (completed) AtCurrentLine(state, [&] { CompleteRecord(state); });
   return true;
 }
 
@@ -155,8 +162,7 @@ void HandleCarry(RunState& state) {
   // the carried line takes the plain step as the lines inside a block do.
   carry.push_back('\n');
   carry.append(kLinePadding, '\0');
-  const bool plain =
-      state.lineNumber != 0 && TakePlainLine(state, carry.data(), carry.data() + size);
+  const bool plain = TakePlainLine(state, carry.data(), carry.data() + size);
   carry.resize(size);
   if (!plain) HandleLine(state, carry);
   carry.clear();
@@ -201,9 +207,8 @@ void ConsumeInput(RunState& state, std::string_view bytes, const FoundRuns* foun
     }
     if (lf != nullptr && lf < p) lf = FindLineFeed(p, end);
     // Most lines are plain data lines, taken whole up to their LF without looking for a CR
-    // before it. The first line is not: it may open with a byte-order mark or UTF-16 text.
-    if (lf != nullptr && PlainStepFits(lf, end) && state.lineNumber != 0 &&
-        TakePlainLine(state, p, lf)) {
+    // before it.
+    if (lf != nullptr && PlainStepFits(lf, end) && TakePlainLine(state, p, lf)) {
       p = lf + 1;
       continue;
     }
