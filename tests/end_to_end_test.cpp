@@ -389,23 +389,16 @@ TEST(Patterns, TheWindowsProgramExpandsThemInNameOrderAndTheLinuxProgramLeavesTh
     std::vector<const char*> converted;
   };
   const std::string bad = ": type mismatch: ";
+  // What the failing files a.s4p and B.s4p say, in name order.
+  const std::string aThenB = "tarnwick: failure 12" + bad +
+                             "a.s4p line 3: \"x\" is not a number\n"
+                             "tarnwick: failure 12" +
+                             bad + "B.s4p line 3: \"x\" is not a number\n";
   const Case cases[] = {
       // Name order, letter case aside ("B" after "a"); files only, not the folder "e.s4p", nor
       // "d.txt".
-      {{"*.s4p"},
-       12,
-       "tarnwick: failure 12" + bad +
-           "a.s4p line 3: \"x\" is not a number\n"
-           "tarnwick: failure 12" +
-           bad + "B.s4p line 3: \"x\" is not a number\n",
-       {"a.csv", "B.csv", "c.csv"}},
-      {{"?.S4P"},
-       12,
-       "tarnwick: failure 12" + bad +
-           "a.s4p line 3: \"x\" is not a number\n"
-           "tarnwick: failure 12" +
-           bad + "B.s4p line 3: \"x\" is not a number\n",
-       {"a.csv", "B.csv", "c.csv"}},
+      {{"*.s4p"}, 12, aThenB, {"a.csv", "B.csv", "c.csv"}},
+      {{"?.S4P"}, 12, aThenB, {"a.csv", "B.csv", "c.csv"}},
       // In the folder written, and named with it.
       {{"sub/*.s4p", "c.s4p"},
        12,

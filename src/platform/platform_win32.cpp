@@ -179,8 +179,9 @@ std::vector<std::string> ExpandPattern(const std::string& name) {
   if (search == INVALID_HANDLE_VALUE) return {name};
   std::vector<std::wstring> files;
   do {
-    if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+    if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
       files.emplace_back(found.cFileName);
+    }
   } while (FindNextFileW(search, &found));
   FindClose(search);
   if (files.empty()) return {name};

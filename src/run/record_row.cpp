@@ -76,9 +76,8 @@ std::string PortNumberingNote(const ReaderState& reader, std::string_view inputN
 
 std::string PortNumberingBrief(std::string_view inputName) {
   return ShowControls(inputName) +
-         ": its through paths look like S31 and S42, so SDD21 is a coupling value; renumber ports "
-         "2 "
-         "and 3";
+         ": its through paths look like S31 and S42, so SDD21 is a coupling value; renumber "
+         "ports 2 and 3";
 }
 
 }  // namespace tarnwick

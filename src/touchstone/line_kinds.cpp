@@ -15,10 +15,6 @@ namespace {
   throw RunFailure{code, std::move(detail), {}};
 }
 
-}  // namespace
-
-namespace {
-
 // Where the first character other than a space or tab stands, or the line's length.
 std::size_t FirstMark(std::string_view line) {
   std::size_t first = 0;
@@ -71,8 +67,9 @@ LineKind ClassifyLineInState(const ReaderState& state, std::string_view line) {
   if (state.declared.inInformation) {
     return kind == LineKind::kKeywordLine ? kind : LineKind::kSkippedLine;
   }
-  if (state.declared.referencesRead >= 0 && kind != LineKind::kSkippedLine)
+  if (state.declared.referencesRead >= 0 && kind != LineKind::kSkippedLine) {
     return LineKind::kKeywordLine;
+  }
   return kind;
 }
 
