@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 
 cmake -S . -B build-win32 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-i686.cmake \
   -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build-win32 -j"$(nproc)"
+cmake --build build-win32 -j"$(($(nproc) < 8 ? $(nproc) : 8))"
 
 exe=build-win32/Tarnwick.exe
 echo "== $exe: subsystem and imported DLLs"
@@ -18,6 +18,10 @@ dlls=$(grep 'DLL Name:' <<<"$headers" | awk '{print $3}' | tr '[:lower:]' '[:upp
 echo "imports: $dlls"
 # Only the system's own DLLs; user32 is loaded when a message box is shown, not at the start.
 [ "$dlls" = "KERNEL32.DLL MSVCRT.DLL " ] || { echo "unexpected DLLs"; exit 1; }
+
+# A release carries no symbols: they would take two fifths of its size.
+[ -z "$(i686-w64-mingw32-nm "$exe" 2>/dev/null)" ] || { echo "the release is not stripped"; exit 1; }
+echo "stripped: $(stat -c %s "$exe") bytes"
 
 echo "== $exe: icon, version information and manifest"
 resources=build-win32/resources
@@ -38,11 +42,12 @@ done
 # The version information: the version CMake holds, the licence's copyright line.
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build-win32/CMakeCache.txt)
 copyright=$(grep -m1 '^Copyright ' LICENSE)
+company=$(sed -n 's/^set(TARNWICK_VENDOR "\(.*\)")$/\1/p' CMakeLists.txt)
 strings=$(wrestool -x --raw --type=16 "$exe" | strings -el | tr '\n' '|')
 echo "version information: $strings"
 for pair in "FileVersion|$version|" "ProductVersion|$version|" "ProductName|Tarnwick|" \
   "OriginalFilename|Tarnwick.exe|" "InternalName|Tarnwick|" "LegalCopyright|$copyright|" \
-  "FileDescription|Tarnwick: "; do
+  "CompanyName|$company|" "FileDescription|Tarnwick: "; do
   grep -qF "|$pair" <<<"|$strings" || { echo "the version information lacks $pair"; exit 1; }
 done
 # The manifest, resource 1 of type 24: Windows refuses to start a program whose manifest is not
@@ -68,15 +73,26 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   echo "== creating the Wine prefix"
   timeout 300 wineboot -i >/dev/null 2>&1 || true
   timeout 120 wineserver -w
+  [ -f "$WINEPREFIX/system.reg" ] || { echo "wineboot made no prefix"; exit 1; }
   timeout 60 wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f \
     >/dev/null 2>&1
 fi
-# One server for every run that follows, ended when this script ends.
-wineserver -p || true  # already running: keep that one
-trap 'wineserver -k || true' EXIT
-# Wine's own background processes start with the first program of a server; started here,
-# they do not hold on to the output of the test runs that follow (ctest would wait for them).
-timeout 120 wine cmd /c exit >/dev/null 2>&1 </dev/null || true
+# One server for every run that follows, ended when this script ends. A server that a program
+# started lives on for a few seconds after its last program ends, and a program that connects as
+# it goes fails with "recvmsg: Connection reset by peer": so every earlier server of this prefix
+# (the prefix's creation, the program just above, an earlier run of this script) is ended and
+# waited for, and only then is the persistent one started.
+echo "== starting the Wine server"
+wineserver -k 2>/dev/null || true # status 1: no server was running
+timeout 120 wineserver -w
+trap 'wineserver -k 2>/dev/null || true; timeout 120 wineserver -w || true' EXIT
+wineserver -p || { echo "the Wine server did not start"; exit 1; }
+# It is up when a program runs under it. Wine's own background processes start with the first
+# program of a server; started here, they do not hold on to the output of the test runs that
+# follow (ctest would wait for them). The end-to-end tests see a message box in Wine's relay
+# trace of MessageBoxW, and in nothing else of it.
+timeout 120 wine reg add 'HKCU\Software\Wine\Debug' /v RelayInclude /t REG_SZ \
+  /d user32.MessageBoxW /f >/dev/null 2>&1 </dev/null || { echo "no Wine program runs"; exit 1; }
 
 echo "== unit tests under Wine"
 ctest --test-dir build-win32 --output-on-failure --timeout 300
