@@ -152,27 +152,28 @@ TEST(FailureBoxText, SaysHowManyFailedAndNamesEachFileOnceUnderItsFolder) {
   }
 }
 
-TEST(FailureBoxText, ShowsAsManyReportsAsFitThenHowManyMore) {
+TEST(FailureBoxText, NamesEveryFileOnALineOfItsOwnWhenTheParagraphsDoNotFit) {
   struct Case {
     const char* what;
     bool longPaths;
     bool oneFolder;
     bool longReports;
+    int count;
     std::size_t shown;
-    std::size_t lines;
   };
-  // Each report takes a blank line, the name and one line (five for the long report); the
-  // first line, the folder's and "and N more" with its blank line take the rest of 25.
+  // After the first line, the folder's and a blank one, a line a file; past 25 lines the last
+  // says how many more.
   const Case cases[] = {
-      {"short paths, one folder", false, true, false, 7, 2 + 7 * 3 + 2},
-      {"short paths, many folders", false, false, false, 7, 1 + 7 * 3 + 2},
-      {"long paths, one folder", true, true, false, 7, 2 + 7 * 3 + 2},
-      {"long paths, many folders", true, false, false, 7, 1 + 7 * 3 + 2},
-      {"long reports", true, true, true, 3, 2 + 3 * 7 + 2},
+      {"20 long names, one folder", true, true, false, 20, 20},
+      {"20 long names, many folders, long reports", true, false, true, 20, 20},
+      {"4 long reports, which fit no paragraphs", true, true, true, 4, 4},
+      {"40 short names, one folder", false, true, false, 40, 21},
+      {"40 short names, many folders", false, false, false, 40, 22},
+      {"40 long names, one folder, long reports", true, true, true, 40, 21},
   };
   for (const Case& c : cases) {
     std::vector<FailedFile> failures;
-    for (int i = 0; i < 40; ++i) {
+    for (int i = 0; i < c.count; ++i) {
       const std::string folder = (c.longPaths ? kLongFolder : std::string("C:\\data")) +
                                  (c.oneFolder ? std::string() : "\\" + std::to_string(i));
       const std::string name =
@@ -184,27 +185,105 @@ TEST(FailureBoxText, ShowsAsManyReportsAsFitThenHowManyMore) {
     const std::string box = FailureBoxText(120, failures, {});
     ExpectFits(box, c.what);
     const std::vector<std::string> lines = Lines(box);
-    EXPECT_EQ(lines.front(), "40 of 120 files did not convert:") << c.what;
-    EXPECT_EQ(lines.back(), "and " + std::to_string(40 - c.shown) + " more") << c.what;
-    EXPECT_EQ(lines[lines.size() - 2], "") << c.what;
-    // The reports shown are the first ones, in order.
-    std::size_t reports = 0;
-    for (const std::string& line : lines) {
-      if (line.rfind("failure 20: unsupported file: line 8: ", 0) == 0) ++reports;
+    EXPECT_EQ(lines.front(), std::to_string(c.count) + " of 120 files did not convert:") << c.what;
+    const std::size_t first = c.oneFolder ? 3 : 2;
+    EXPECT_EQ(lines[first - 1], "") << c.what;
+    const bool more = c.shown < static_cast<std::size_t>(c.count);
+    ASSERT_EQ(lines.size(), first + c.shown + (more ? 1 : 0)) << c.what;
+    if (more) {
+      EXPECT_EQ(lines.back(),
+                "and " + std::to_string(c.count - static_cast<int>(c.shown)) + " more")
+          << c.what;
+      EXPECT_EQ(lines.size(), kFailureBoxLines) << c.what;
     }
-    EXPECT_EQ(reports, c.shown) << c.what;
-    // The first name: less the shared folder, shortened when long.
-    const std::string& firstName = lines[c.oneFolder ? 3 : 2];
-    if (!c.longPaths) {
-      EXPECT_EQ(firstName, c.oneFolder ? "b0.s4p" : "C:\\data\\0\\b0.s4p") << c.what;
-    } else {
-      EXPECT_EQ(Characters(firstName), kFailureBoxWidth) << c.what;
-      EXPECT_NE(firstName.find("..."), std::string::npos) << c.what;
-      EXPECT_EQ(firstName.substr(firstName.size() - 15), "on the left.s4p") << c.what;
-      EXPECT_EQ(firstName.rfind(c.oneFolder ? "0 connector" : "C:\\Users", 0), 0u) << c.what;
+    // The files shown are the first ones, in order, each with its number and line.
+    for (std::size_t i = 0; i < c.shown; ++i) {
+      const std::string& line = lines[first + i];
+      const std::string tail = ": 20 unsupported file, line 8";
+      ASSERT_GE(line.size(), tail.size()) << c.what;
+      EXPECT_EQ(line.substr(line.size() - tail.size()), tail) << c.what;
+      if (!c.longPaths) {
+        EXPECT_EQ(line, (c.oneFolder ? std::string() : "C:\\data\\" + std::to_string(i) + "\\") +
+                            "b" + std::to_string(i) + ".s4p" + tail)
+            << c.what;
+      } else {
+        EXPECT_EQ(Characters(line), kFailureBoxWidth) << c.what;
+        EXPECT_NE(line.find("..."), std::string::npos) << line;
+        EXPECT_NE(line.find("left.s4p" + tail), std::string::npos) << line;
+        EXPECT_EQ(line.rfind(c.oneFolder ? std::to_string(i) + " conn" : "C:\\Us", 0), 0u) << line;
+      }
     }
-    EXPECT_EQ(lines.size(), c.lines) << c.what;
   }
+}
+
+TEST(FailureBoxText, ListsAFailureWithoutALineByItsNumberAndWordsAlone) {
+  std::vector<FailedFile> failures;
+  for (int i = 0; i < 12; ++i) {
+    const std::string name = "C:\\data\\b" + std::to_string(i) + ".s4p";
+    failures.push_back(
+        {name, i % 2 == 0
+                   ? "failure 11: cannot create result: C:\\data\\b" + std::to_string(i) +
+                         ".csv: the file is in use by another program"
+                   : "failure 12: type mismatch: " + name + " line 3: \"x\" is not a number"});
+  }
+  const std::vector<std::string> lines = Lines(FailureBoxText(12, failures, {}));
+  ASSERT_EQ(lines.size(), 15u);
+  EXPECT_EQ(lines[3], "b0.s4p: 11 cannot create result");
+  EXPECT_EQ(lines[4], "b1.s4p: 12 type mismatch, line 3");
+  EXPECT_EQ(lines[14], "b11.s4p: 12 type mismatch, line 3");
+}
+
+TEST(FailureBoxText, ShortensAWordLongerThanALineInTheMiddle) {
+  // About 150 characters with no space: a name in a report and in a note.
+  std::string folder = "C:\\measurements";
+  for (int i = 0; i < 6; ++i) folder += "\\backplane_connector_run_" + std::to_string(i);
+  const std::string name = folder + "\\board.s4p";
+  const std::string other = "D:\\elsewhere\\" + std::string(120, 'x') + ".s4p";
+  const std::string note = other + ": its through paths look like S31 and S42";
+  const std::vector<FailedFile> failures = {
+      {name, "failure 11: cannot create result: D:\\held\\" + std::string(140, 'y') +
+                 ".csv: the file is in use by another program"},
+      {other, "failure 10: cannot open input: " + other + ": permission denied"}};
+  for (const std::string& box :
+       {FailureBoxText(2, failures, {note}), FailureBoxText(2, {}, {note, note})}) {
+    ExpectFits(box, box);
+    EXPECT_NE(box.find("..."), std::string::npos) << box;
+    EXPECT_NE(box.find(".s4p:\nits through paths look like S31 and S42"), std::string::npos) << box;
+  }
+  const std::vector<std::string> lines = Lines(FailureBoxText(2, failures, {note}));
+  EXPECT_EQ(lines[2], "C:\\measurements\\bac...lane_connector_run_5\\board.s4p");
+  EXPECT_EQ(lines[3], "failure 11: cannot create result:");
+  EXPECT_EQ(lines[4], "D:\\held\\yyyyyyyyyyy...yyyyyyyyyyyyyyyyyyyyyyyyy.csv:");
+  EXPECT_EQ(lines[5], "the file is in use by another program");
+}
+
+TEST(FailureBoxText, ShowsTheNotesAloneWhenEveryFileConverted) {
+  EXPECT_EQ(FailureBoxText(3, {},
+                           {"C:\\data\\b.s4p: its through paths look like S31 and S42, so SDD21 "
+                            "is a coupling value; renumber ports 2 and 3",
+                            "C:\\data\\c.s4p: another note"}),
+            "2 of 3 files converted with a note:\n"
+            "Folder: C:\\data\n"
+            "\n"
+            "b.s4p: its through paths look like S31 and S42, so\n"
+            "SDD21 is a coupling value; renumber ports 2 and 3\n"
+            "c.s4p: another note");
+  EXPECT_EQ(FailureBoxText(1, {}, {"board.s4p: a note"}),
+            "1 of 1 file converted with a note:\n\nboard.s4p: a note");
+  // As many as fit, then how many more.
+  std::vector<std::string> notes;
+  for (int i = 0; i < 40; ++i) {
+    notes.push_back((i % 2 == 0 ? "C:\\a\\" : "C:\\b\\") + std::to_string(i) +
+                    ".s4p: its through paths look like S31 and S42, so SDD21 is a coupling value");
+  }
+  const std::string box = FailureBoxText(50, {}, notes);
+  ExpectFits(box, "many notes");
+  const std::vector<std::string> lines = Lines(box);
+  EXPECT_EQ(lines.size(), kFailureBoxLines);
+  EXPECT_EQ(lines[0], "40 of 50 files converted with a note:");
+  EXPECT_EQ(lines[1], "");
+  EXPECT_EQ(lines[2], "C:\\a\\0.s4p: its through paths look like S31 and S42,");
+  EXPECT_EQ(lines.back(), "and 29 more notes");
 }
 
 TEST(FailureBoxText, PutsTheNotesBelowTheFailuresUnderALineOfTheirOwn) {
@@ -237,8 +316,9 @@ TEST(FailureBoxText, PutsTheNotesBelowTheFailuresUnderALineOfTheirOwn) {
   EXPECT_EQ(lines.back(), "and 34 more notes");
   EXPECT_EQ(lines[lines.size() - 2], "b5.s4p: a note 5");
   EXPECT_EQ(lines[lines.size() - 8], "Notes:");
-  EXPECT_EQ(lines[lines.size() - 10], "and 36 more");
-  EXPECT_EQ(lines[4], "failure 10: cannot open input: is a directory");
+  EXPECT_EQ(lines[lines.size() - 10], "and 28 more");
+  EXPECT_EQ(lines[3], "b0.s4p: 10 cannot open input");
+  EXPECT_EQ(lines[14], "b11.s4p: 10 cannot open input");
 }
 
 TEST(ShortenInTheMiddle, KeepsBothEndsAndWholeCharacters) {

@@ -8,6 +8,8 @@ namespace {
 constexpr std::size_t kNameWidth = kFailureBoxWidth;
 constexpr std::string_view kFolderLabel = "Folder: ";
 constexpr std::size_t kMaxNoteLines = 6;
+// The least of a name that a line of the list keeps, however long its failure's words.
+constexpr std::size_t kMinNameWidth = 12;
 
 bool IsContinuation(char c) { return (static_cast<unsigned char>(c) & 0xc0) == 0x80; }
 
@@ -65,14 +67,14 @@ std::string ReportUnderName(const FailedFile& file) {
   return report;
 }
 
-// `text` cut at spaces into lines of at most `width` characters; a word longer than that
-// stands alone on its line.
+// `text` cut at spaces into lines of at most `width` characters; a word longer than that (a
+// long name or folder) stands alone on its line, shortened in the middle.
 std::vector<std::string> Wrap(std::string_view text, std::size_t width) {
   std::vector<std::string> lines;
   std::string line;
   while (true) {
     const std::size_t space = text.find(' ');
-    const std::string_view word = text.substr(0, space);
+    const std::string word = ShortenInTheMiddle(text.substr(0, space), width);
     if (line.empty()) {
       line = word;
     } else if (Characters(line) + 1 + Characters(word) <= width) {
@@ -96,6 +98,91 @@ void AppendLines(std::string& text, const std::vector<std::string>& lines) {
   }
 }
 
+// "N of M files WORDS", "1 of 1 file WORDS".
+std::string CountLine(std::size_t count, std::size_t fileCount, std::string_view words) {
+  return std::to_string(count) + " of " + std::to_string(fileCount) +
+         (fileCount == 1 ? " file " : " files ") + std::string(words);
+}
+
+// The folder that all of `names` share, with its last separator; "" when they share none.
+std::string_view SharedFolder(const std::vector<std::string_view>& names) {
+  std::string_view shared = names.empty() ? std::string_view() : FolderOf(names[0]);
+  for (const std::string_view name : names) {
+    if (FolderOf(name) != shared) shared = {};
+  }
+  return shared;
+}
+
+// Appends the line that names the shared folder, if any; returns how many lines it took.
+std::size_t AppendFolder(std::string& text, std::string_view shared) {
+  if (shared.empty()) return 0;
+  text += '\n';
+  text += kFolderLabel;
+  text += ShortenInTheMiddle(FolderShown(shared), kFailureBoxWidth - kFolderLabel.size());
+  return 1;
+}
+
+void AppendMoreNotes(std::vector<std::string>& lines, std::size_t more) {
+  if (more > 0) {
+    lines.push_back("and " + std::to_string(more) + (more == 1 ? " more note" : " more notes"));
+  }
+}
+
+// A failed file on one line: "NAME: N DESCRIPTION, line L", its name shortened to leave room.
+std::string FailureLine(const FailedFile& file, std::string_view shared) {
+  // The report begins "failure N: DESCRIPTION: WHERE: ...", WHERE being the name and its line.
+  constexpr std::string_view kFailure = "failure ";
+  std::string_view report = file.report;
+  if (report.substr(0, kFailure.size()) == kFailure) report.remove_prefix(kFailure.size());
+  std::string tail = ": ";
+  const std::size_t number = report.find(": ");
+  tail += report.substr(0, number);
+  if (number != std::string_view::npos) {
+    const std::string_view rest = report.substr(number + 2);
+    tail += ' ';
+    tail += rest.substr(0, rest.find(": "));
+  }
+  const std::string named = ": " + file.name + " line ";
+  if (const std::size_t at = report.find(named); at != std::string_view::npos) {
+    const std::string_view digits = report.substr(at + named.size());
+    tail += ", line ";
+    tail += digits.substr(0, digits.find_first_not_of("0123456789"));
+  }
+  const std::size_t tailWidth = Characters(tail);
+  const std::size_t nameWidth =
+      kFailureBoxWidth > tailWidth + kMinNameWidth ? kFailureBoxWidth - tailWidth : kMinNameWidth;
+  return ShortenInTheMiddle(
+      ShortenInTheMiddle(std::string_view(file.name).substr(shared.size()), nameWidth) + tail,
+      kFailureBoxWidth);
+}
+
+// The box of a run whose files all converted, some with a note.
+std::string NotesBoxText(std::size_t fileCount, const std::vector<std::string>& notes) {
+  std::string text = CountLine(notes.size(), fileCount, "converted with a note:");
+  // On Windows no name holds ": ", so a note's name is what stands before its first one.
+  std::vector<std::string_view> names;
+  for (const std::string& note : notes) {
+    names.push_back(std::string_view(note).substr(0, note.find(": ")));
+  }
+  const std::string_view shared = SharedFolder(names);
+  const std::size_t used = 1 + AppendFolder(text, shared);
+  std::vector<std::string> lines = {""};
+  std::size_t shown = 0;
+  for (const std::string& note : notes) {
+    std::string trimmed = note;
+    RemoveAll(trimmed, shared);
+    const std::vector<std::string> noteLines = Wrap(trimmed, kFailureBoxWidth);
+    // Room for "and N more notes" unless this is the last.
+    const std::size_t after = shown + 1 < notes.size() ? 1 : 0;
+    if (shown > 0 && used + lines.size() + noteLines.size() + after > kFailureBoxLines) break;
+    lines.insert(lines.end(), noteLines.begin(), noteLines.end());
+    ++shown;
+  }
+  AppendMoreNotes(lines, notes.size() - shown);
+  AppendLines(text, lines);
+  return text;
+}
+
 }  // namespace
 
 std::string ShortenInTheMiddle(std::string_view text, std::size_t width) {
@@ -113,21 +200,12 @@ std::string ShortenInTheMiddle(std::string_view text, std::size_t width) {
 
 std::string FailureBoxText(std::size_t fileCount, const std::vector<FailedFile>& failures,
                            const std::vector<std::string>& notes) {
-  std::string text = std::to_string(failures.size()) + " of " + std::to_string(fileCount) +
-                     (fileCount == 1 ? " file" : " files") + " did not convert:";
-  std::size_t used = 1;
-
-  // The folder once, where every failed file lies in the same one.
-  std::string_view shared = failures.empty() ? std::string_view() : FolderOf(failures[0].name);
-  for (const FailedFile& file : failures) {
-    if (FolderOf(file.name) != shared) shared = {};
-  }
-  if (!shared.empty()) {
-    text += '\n';
-    text += kFolderLabel;
-    text += ShortenInTheMiddle(FolderShown(shared), kFailureBoxWidth - kFolderLabel.size());
-    ++used;
-  }
+  if (failures.empty() && !notes.empty()) return NotesBoxText(fileCount, notes);
+  std::string text = CountLine(failures.size(), fileCount, "did not convert:");
+  std::vector<std::string_view> names;
+  for (const FailedFile& file : failures) names.push_back(file.name);
+  const std::string_view shared = SharedFolder(names);
+  const std::size_t used = 1 + AppendFolder(text, shared);
 
   // The notes' lines, kept first: the failures take what is left.
   std::vector<std::string> noteLines;
@@ -140,26 +218,31 @@ std::string FailureBoxText(std::size_t fileCount, const std::vector<FailedFile>&
     noteLines.insert(noteLines.end(), lines.begin(), lines.end());
     ++notesShown;
   }
-  if (notesShown < notes.size()) {
-    const std::size_t more = notes.size() - notesShown;
-    noteLines.push_back("and " + std::to_string(more) + (more == 1 ? " more note" : " more notes"));
-  }
+  AppendMoreNotes(noteLines, notes.size() - notesShown);
   const std::size_t notesPart = notes.empty() ? 0 : 2 + noteLines.size();
   const std::size_t budget = kFailureBoxLines > notesPart ? kFailureBoxLines - notesPart : 0;
 
-  for (std::size_t i = 0; i < failures.size(); ++i) {
-    const FailedFile& file = failures[i];
-    std::vector<std::string> block = {
-        "", ShortenInTheMiddle(std::string_view(file.name).substr(shared.size()), kNameWidth)};
+  // A paragraph a file where all of them fit; else a line a file.
+  std::vector<std::string> paragraphs;
+  for (const FailedFile& file : failures) {
+    paragraphs.emplace_back();
+    paragraphs.push_back(
+        ShortenInTheMiddle(std::string_view(file.name).substr(shared.size()), kNameWidth));
     const std::vector<std::string> report = Wrap(ReportUnderName(file), kFailureBoxWidth);
-    block.insert(block.end(), report.begin(), report.end());
-    const std::size_t more = i + 1 < failures.size() ? 2 : 0;  // a blank line and "and N more"
-    if (i > 0 && used + block.size() + more > budget) {
-      text += "\n\nand " + std::to_string(failures.size() - i) + " more";
-      break;
+    paragraphs.insert(paragraphs.end(), report.begin(), report.end());
+  }
+  if (used + paragraphs.size() <= budget) {
+    AppendLines(text, paragraphs);
+  } else if (!failures.empty()) {
+    std::vector<std::string> lines = {""};
+    const std::size_t room = budget > used + 1 ? budget - used - 1 : 1;
+    const std::size_t shown =
+        failures.size() <= room ? failures.size() : std::max<std::size_t>(room - 1, 1);
+    for (std::size_t i = 0; i < shown; ++i) lines.push_back(FailureLine(failures[i], shared));
+    if (shown < failures.size()) {
+      lines.push_back("and " + std::to_string(failures.size() - shown) + " more");
     }
-    AppendLines(text, block);
-    used += block.size();
+    AppendLines(text, lines);
   }
 
   if (!notes.empty()) {

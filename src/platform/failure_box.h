@@ -16,20 +16,26 @@ struct FailedFile {
 };
 
 // The widest line the box is given, in characters: about what Wine's message box, the narrowest,
-// shows unwrapped (Windows wraps at about 70). Longer lines are wrapped at spaces here, so that
-// the box's lines are the ones counted.
+// shows unwrapped (Windows wraps at about 70), and well within any screen. Longer lines are
+// wrapped at spaces here, and a word longer than a line is shortened in the middle, so that the
+// box's lines are the ones counted and none makes the box wider.
 inline constexpr std::size_t kFailureBoxWidth = 52;
 // About as many lines as a message box shows on any screen, title and button aside.
 inline constexpr std::size_t kFailureBoxLines = 25;
 
-// The box's text for `failures` among `fileCount` files, in their order: "N of M files did not
-// convert:" ("1 of 1 file"), then the folder once ("Folder: ...") where all the failed files share
-// one; then for each file a blank line, its name (less that folder) and its report, with the file's
-// name and folder taken out of the report; at most as many files as fit in kFailureBoxLines, then
-// "and N more"; then, when there are notes, a blank line, "Notes:" and the notes, at most
-// six lines of them, then "and N more notes". Names are Windows paths (separators \ and /);
-// names and folders longer than a line are shortened in the middle with "...". Lines end in
-// "\n", the last one without. Never fails; an empty `failures` gives the first line alone.
+// The box's text for `failures` among `fileCount` files, in their order, and the notes of the
+// files that converted. "N of M files did not convert:" ("1 of 1 file"), then the folder once
+// ("Folder: ...") where all the failed files share one, then a blank line and either, when they
+// all fit in kFailureBoxLines with the notes, a paragraph for each file (its name less that
+// folder, then its report with the file's name and folder taken out of it, after a blank line),
+// or else one line for each file, "NAME: N DESCRIPTION, line L" (", line L" only where the
+// report names a line), as many as fit, then "and N more". Then, when there are notes, a blank
+// line, "Notes:" and the notes, at most six lines of them, then "and N more notes". With notes
+// and no failures: "N of M files converted with a note:", the folder once where all those files
+// share one (a note begins with its file's name and ": "), a blank line and the notes, as many
+// as fit, then "and N more notes". Names are Windows paths (separators \ and /); names, folders
+// and any word longer than a line are shortened in the middle with "...". Lines end in "\n", the
+// last one without. Never fails; no failures and no notes give the first line alone.
 std::string FailureBoxText(std::size_t fileCount, const std::vector<FailedFile>& failures,
                            const std::vector<std::string>& notes);
 
