@@ -16,6 +16,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -86,6 +87,144 @@ Outcome RunProgram(const fs::path& folder, const std::vector<std::string>& argum
     errors.erase(at, 1);
   }
   return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, errors};
+}
+
+// How a user starts the Windows program, for the tests of what it shows under Wine.
+enum class Started {
+  kErrorsToAFile,     // 2>log.txt from a Linux shell
+  kErrorsToAPipe,     // 2>&1 | ... from a Linux shell
+  kBatchErrorsToLog,  // a batch file's 2>log.txt
+  kBatchErrorsToNul,  // a batch file's 2>nul
+  kDropped,           // files dropped on it, a shortcut, Send To: no standard error at all
+  kConsole,           // typed in a console, whose standard error it is
+};
+
+// A message box that the Windows program showed: the start of its text (Wine's trace cuts it
+// after about 300 characters) and its icon (MB_ICONERROR 0x10, MB_ICONWARNING 0x30,
+// MB_ICONINFORMATION 0x40).
+struct Box {
+  std::string text;
+  unsigned icon;
+};
+
+struct StartedOutcome {
+  int status;
+  std::string errors;  // the program's own lines on standard error
+  std::vector<Box> boxes;
+};
+
+// The boxes in Wine's relay trace of MessageBoxW (whose lines begin with a thread's number, as
+// "0024:"), and the rest of `output` without that trace.
+std::vector<Box> TakeBoxes(std::string& output) {
+  std::vector<Box> boxes;
+  std::string rest;
+  std::istringstream lines(output);
+  for (std::string line; std::getline(lines, line);) {
+    const bool wine =
+        line.size() > 5 && line[4] == ':' && line.find_first_not_of("0123456789abcdef") == 4;
+    if (!wine) {
+      rest += line + "\n";
+      continue;
+    }
+    const std::string call = ":Call user32.MessageBoxW(";
+    const std::size_t at = line.find(call);
+    if (at != 4) continue;
+    // The text, as Wine escapes it: L"...", with \n, \\ and \" inside.
+    std::size_t i = line.find("L\"", at) + 2;
+    Box box{"", 0};
+    for (; i < line.size() && line[i] != '"'; ++i) {
+      if (line[i] == '\\' && i + 1 < line.size()) {
+        ++i;
+        box.text += line[i] == 'n' ? '\n' : line[i];
+      } else {
+        box.text += line[i];
+      }
+    }
+    const std::string caption = "L\"Tarnwick\",";
+    const std::size_t flags = line.find(caption, i);
+    if (flags != std::string::npos) {
+      box.icon =
+          static_cast<unsigned>(std::stoul(line.substr(flags + caption.size(), 8), nullptr, 16)) &
+          0xf0;
+    }
+    boxes.push_back(box);
+  }
+  output = rest;
+  return boxes;
+}
+
+// Runs the Windows program under Wine in `folder` as `how` says, with Wine tracing its calls of
+// MessageBoxW; its standard output must stay empty.
+StartedOutcome RunStarted(const fs::path& folder, const std::vector<std::string>& arguments,
+                          Started how) {
+  const std::string trace = "WINEDEBUG=trace+relay ";
+  std::string windowsArguments;
+  std::string posixArguments;
+  for (const std::string& argument : arguments) {
+    windowsArguments += " " + argument;  // cmd takes them as they are: no spaces in these
+    posixArguments += " " + ShellQuote(argument);
+  }
+  auto windowsPath = [](std::string path) {
+    std::replace(path.begin(), path.end(), '/', '\\');
+    return "Z:" + path;
+  };
+  const fs::path out = folder.parent_path() / (folder.filename().string() + ".out");
+  const fs::path err = folder.parent_path() / (folder.filename().string() + ".err");
+  const fs::path status = folder.parent_path() / (folder.filename().string() + ".status");
+  const std::string program = kRunner + " " + ShellQuote(kProgram);
+  std::string command = "cd " + ShellQuote(folder.string()) + " && ";
+  switch (how) {
+    case Started::kErrorsToAFile:
+      command +=
+          trace + program + posixArguments + " >" + ShellQuote(out) + " 2>" + ShellQuote(err);
+      break;
+    case Started::kErrorsToAPipe:
+      command += "{ " + trace + program + posixArguments + " 2>&1 >" + ShellQuote(out) +
+                 "; echo $? >" + ShellQuote(status) + "; } | cat >" + ShellQuote(err);
+      break;
+    case Started::kBatchErrorsToLog:
+    case Started::kBatchErrorsToNul:
+      command += trace + kRunner + " cmd /c " +
+                 ShellQuote(windowsPath(kProgram) + windowsArguments + " >" + windowsPath(out) +
+                            (how == Started::kBatchErrorsToLog ? " 2>log.txt" : " 2>nul")) +
+                 " 2>" + ShellQuote(err);
+      break;
+    case Started::kDropped:
+      command += trace + kRunner + " start /wait /d " + ShellQuote(windowsPath(folder.string())) +
+                 " /unix " + ShellQuote(kProgram) + posixArguments + " >" + ShellQuote(out) +
+                 " 2>" + ShellQuote(err);
+      break;
+    case Started::kConsole:
+      // A terminal of its own, which Wine makes the program's console.
+      command += "script -qec " + ShellQuote(trace + program + posixArguments) + " /dev/null" +
+                 " </dev/null >" + ShellQuote(err) + " 2>&1";
+      break;
+  }
+  const int raw = std::system(command.c_str());
+  int code = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  if (how == Started::kErrorsToAPipe) code = std::stoi(ReadFile(status));
+  if (how != Started::kConsole) {
+    EXPECT_EQ(ReadFile(out), "");
+  }
+  std::string output = ReadFile(err);
+  std::string clean;
+  for (std::size_t i = 0; i < output.size(); ++i) {
+    if (output[i] == '\r') continue;
+    // The terminal's escape sequences, such as the console's hiding of its cursor.
+    if (output[i] == '\x1b' && i + 1 < output.size() && output[i + 1] == '[') {
+      i = output.find_first_of("ABCDEFGHJKSTfhlmnsu", i + 2);
+      if (i == std::string::npos) break;
+      continue;
+    }
+    clean += output[i];
+  }
+  std::vector<Box> boxes = TakeBoxes(clean);
+  if (how == Started::kBatchErrorsToLog) {
+    clean += ReadFile(folder / "log.txt");
+    fs::remove(folder / "log.txt");
+    clean.erase(std::remove(clean.begin(), clean.end(), '\r'), clean.end());
+  }
+  return {code, clean, boxes};
 }
 
 constexpr const char* kHeader = "\"f(hz)\",\"SDD21(db)\"\r\n";
@@ -271,7 +410,7 @@ TEST(Usage, SlashQuestionMarkAsksTheWindowsProgramForItsUsage) {
 }
 
 TEST(Usage, TheLinuxProgramAnswersHelpAndVersion) {
-  if (!kPosix) GTEST_SKIP() << "the Windows program takes no switches";
+  if (!kPosix) GTEST_SKIP() << "the Windows program answers in a box or on standard error";
   const fs::path folder = NewFolder();
   const std::string out = folder.parent_path() / (folder.filename().string() + ".out");
   for (const char* help : {"-h", "--help"}) {
@@ -289,6 +428,32 @@ TEST(Usage, TheLinuxProgramAnswersHelpAndVersion) {
   const Outcome outcome = RunProgram(folder, {"./--help"});
   EXPECT_EQ(outcome.status, 0);
   EXPECT_TRUE(fs::exists(folder / "--help.csv"));
+}
+
+TEST(Usage, TheWindowsProgramAnswersItsSwitchesInABoxOrOnARedirectedStandardError) {
+  if (kPosix) GTEST_SKIP() << "the Linux program answers on standard output";
+  const std::string usage = std::string(kWindowsUsage).substr(0, std::strlen(kWindowsUsage) - 1);
+  const std::pair<const char*, std::string> cases[] = {
+      {"-h", usage},
+      {"--help", usage},
+      {"/?", usage},
+      {"-?", usage},
+      {"--version", "tarnwick " TARNWICK_VERSION},
+  };
+  for (const auto& [argument, answer] : cases) {
+    const fs::path folder = NewFolder();
+    WriteFile(folder / "-x", kGoodFile);  // "-?" as a pattern would match it
+    const StartedOutcome dropped = RunStarted(folder, {argument}, Started::kDropped);
+    EXPECT_EQ(dropped.status, 0) << argument;
+    ASSERT_EQ(dropped.boxes.size(), 1u) << argument;
+    EXPECT_EQ(dropped.boxes[0].text, answer) << argument;
+    EXPECT_EQ(dropped.boxes[0].icon, 0x40u) << argument;
+    const StartedOutcome logged = RunStarted(folder, {argument}, Started::kErrorsToAFile);
+    EXPECT_EQ(logged.status, 0) << argument;
+    EXPECT_EQ(logged.errors, answer + "\n") << argument;
+    EXPECT_TRUE(logged.boxes.empty()) << argument;
+    EXPECT_FALSE(fs::exists(folder / "-x.csv")) << argument;
+  }
 }
 
 TEST(Names, ResultIsCreatedBesideTheInputUnderItsDerivedName) {
@@ -342,16 +507,17 @@ TEST(ManyFiles, EachIsARunOfItsOwnInTheOrderGiven) {
   EXPECT_FALSE(fs::exists(folder / "missing.csv"));
 }
 
+// Through paths S31 and S42 of 0.99 each, against 0.001 for S21 and S43.
+constexpr const char* kCrossedFile =
+    "# GHz S MA R 50\r\n"
+    "1 0.01 0 0.001 0 0.99 -30 0 0\r\n"
+    "0.001 0 0.01 0 0 0 0.99 -30\r\n"
+    "0.99 -30 0 0 0.01 0 0.001 0\r\n"
+    "0 0 0.99 -30 0.001 0 0.01 0\r\n";
+
 TEST(ManyFiles, AFileNumberedTheOtherWayGetsANoteAndItsTable) {
   const fs::path folder = NewFolder();
-  // Through paths S31 and S42 of 0.99 each, against 0.001 for S21 and S43.
-  const char* const crossed =
-      "# GHz S MA R 50\r\n"
-      "1 0.01 0 0.001 0 0.99 -30 0 0\r\n"
-      "0.001 0 0.01 0 0 0 0.99 -30\r\n"
-      "0.99 -30 0 0 0.01 0 0.001 0\r\n"
-      "0 0 0.99 -30 0.001 0 0.01 0\r\n";
-  WriteFile(folder / "crossed.s4p", crossed);
+  WriteFile(folder / "crossed.s4p", kCrossedFile);
   WriteFile(folder / "a.s4p", kGoodFile);
   const Outcome outcome = RunProgram(folder, {"crossed.s4p", "a.s4p"});
   EXPECT_EQ(outcome.status, 0);
@@ -364,6 +530,71 @@ TEST(ManyFiles, AFileNumberedTheOtherWayGetsANoteAndItsTable) {
   ExpectSameTable(ReadFile(folder / "crossed.csv"), std::string(kHeader) + "1000000000,-60\r\n",
                   "crossed.csv");
   ExpectSameTable(ReadFile(folder / "a.csv"), std::string(kHeader) + kGoodRow, "a.csv");
+}
+
+TEST(WindowsBoxes, ADropOrAConsoleShowsTheBoxAndARedirectedStandardErrorTheLinesAlone) {
+  if (kPosix) GTEST_SKIP() << "Windows message boxes";
+  struct Case {
+    const char* what;
+    Started how;
+    bool box;
+    bool lines;
+  };
+  const Case cases[] = {
+      {"2>log.txt", Started::kErrorsToAFile, false, true},
+      {"2>&1 | ...", Started::kErrorsToAPipe, false, true},
+      {"a batch file's 2>log.txt", Started::kBatchErrorsToLog, false, true},
+      {"a batch file's 2>nul", Started::kBatchErrorsToNul, false, false},
+      {"dropped", Started::kDropped, true, false},
+      {"a console", Started::kConsole, true, true},
+  };
+  const bool terminals = std::system("command -v script >/dev/null 2>&1") == 0;
+  for (const Case& c : cases) {
+    if (c.how == Started::kConsole && !terminals) continue;
+    const fs::path folder = NewFolder();
+    WriteFile(folder / "a.s4p", kGoodFile);
+    const StartedOutcome outcome = RunStarted(folder, {"missing.s4p", "a.s4p"}, c.how);
+    EXPECT_EQ(outcome.status, 10) << c.what;
+    EXPECT_EQ(outcome.errors,
+              c.lines ? "tarnwick: failure 10: cannot open input: missing.s4p: no such file or "
+                        "directory\n"
+                      : "")
+        << c.what;
+    ASSERT_EQ(outcome.boxes.size(), c.box ? 1u : 0u) << c.what;
+    if (c.box) {
+      EXPECT_EQ(outcome.boxes[0].text,
+                "1 of 2 files did not convert:\n\nmissing.s4p\nfailure 10: cannot open input: no "
+                "such file or\ndirectory")
+          << c.what;
+      EXPECT_EQ(outcome.boxes[0].icon, 0x10u) << c.what;
+    }
+    ExpectSameTable(ReadFile(folder / "a.csv"), std::string(kHeader) + kGoodRow, c.what);
+  }
+}
+
+TEST(WindowsBoxes, NotesAloneGiveAWarningBoxWhereABoxIsShown) {
+  if (kPosix) GTEST_SKIP() << "Windows message boxes";
+  const fs::path folder = NewFolder();
+  WriteFile(folder / "crossed.s4p", kCrossedFile);
+  WriteFile(folder / "a.s4p", kGoodFile);
+  const StartedOutcome dropped = RunStarted(folder, {"crossed.s4p", "a.s4p"}, Started::kDropped);
+  EXPECT_EQ(dropped.status, 0);
+  ASSERT_EQ(dropped.boxes.size(), 1u);
+  EXPECT_EQ(dropped.boxes[0].icon, 0x30u);
+  EXPECT_EQ(dropped.boxes[0].text.rfind("1 of 2 files converted with a note:\n\ncrossed.s4p: ", 0),
+            0u)
+      << dropped.boxes[0].text;
+  ExpectSameTable(ReadFile(folder / "crossed.csv"), std::string(kHeader) + "1000000000,-60\r\n",
+                  "crossed.csv");
+  // Standard error redirected: the note there, as always, and no box.
+  const StartedOutcome logged =
+      RunStarted(folder, {"crossed.s4p", "a.s4p"}, Started::kErrorsToAFile);
+  EXPECT_EQ(logged.status, 0);
+  EXPECT_EQ(logged.errors.rfind("tarnwick: note: crossed.s4p: the through paths look like", 0), 0u)
+      << logged.errors;
+  EXPECT_TRUE(logged.boxes.empty());
+  // Neither a failure nor a note: no box.
+  EXPECT_TRUE(RunStarted(folder, {"a.s4p"}, Started::kDropped).boxes.empty());
 }
 
 TEST(ManyFiles, ANameWithSpacesThatExistsIsStillOneFile) {
@@ -741,22 +972,27 @@ TEST(Results, TwoRunsOnOneResultNameLeaveOneWholeTable) {
 TEST(Results, AResultHeldOpenByAnotherProgramIsFoundBeforeAnyWork) {
   const char* holder = std::getenv("TARNWICK_HOLD_OPEN");
   if (holder == nullptr || kPosix) GTEST_SKIP() << "needs Wine and its program that holds a file";
-  const fs::path folder = NewFolder();
-  WriteFile(folder / "board.s4p", kGoodFile);
-  WriteFile(folder / "board.csv", kEarlierResult);
-  const std::string hold = "cd " + ShellQuote(folder.string()) + " && " + kRunner + " " +
-                           ShellQuote(holder) + " board.csv held >/dev/null 2>&1 </dev/null &";
-  ASSERT_EQ(std::system(hold.c_str()), 0);
-  for (int wait = 0; wait < 3000 && !fs::exists(folder / "held"); ++wait) usleep(10000);
-  ASSERT_TRUE(fs::exists(folder / "held"));
-  const Outcome outcome = RunProgram(folder, {"board.s4p"});
-  fs::remove(folder / "held");
-  EXPECT_EQ(outcome.status, 11);
-  EXPECT_EQ(outcome.errors,
-            "tarnwick: failure 11: cannot create result: board.csv: the file is in use by another "
-            "program\n");
-  EXPECT_EQ(ReadFile(folder / "board.csv"), kEarlierResult);
-  EXPECT_EQ(Leftovers(folder), std::vector<std::string>());
+  // Whatever the other program lets others do with the file, the rename would fail.
+  for (const char* sharing : {"-", "r", "w", "d", "rw", "rd", "wd", "rwd"}) {
+    const fs::path folder = NewFolder();
+    WriteFile(folder / "board.s4p", kGoodFile);
+    WriteFile(folder / "board.csv", kEarlierResult);
+    const std::string hold = "cd " + ShellQuote(folder.string()) + " && " + kRunner + " " +
+                             ShellQuote(holder) + " board.csv held " + sharing +
+                             " >/dev/null 2>&1 </dev/null &";
+    ASSERT_EQ(std::system(hold.c_str()), 0);
+    for (int wait = 0; wait < 3000 && !fs::exists(folder / "held"); ++wait) usleep(10000);
+    ASSERT_TRUE(fs::exists(folder / "held")) << sharing;
+    const Outcome outcome = RunProgram(folder, {"board.s4p"});
+    fs::remove(folder / "held");
+    EXPECT_EQ(outcome.status, 11) << sharing;
+    EXPECT_EQ(outcome.errors,
+              "tarnwick: failure 11: cannot create result: board.csv: the file is in use by "
+              "another program\n")
+        << sharing;
+    EXPECT_EQ(ReadFile(folder / "board.csv"), kEarlierResult) << sharing;
+    EXPECT_EQ(Leftovers(folder), std::vector<std::string>()) << sharing;
+  }
 }
 
 TEST(Results, AReadOnlyResultIsReportedBeforeAnyWorkOnWindows) {

@@ -39,18 +39,21 @@ CommandLine ReadCommandLine(int argc, char** argv);
 // says how files are dropped on it. Never fails.
 std::string_view UsageText();
 
-// Whether the program answers -h, --help and --version, as programs started from a shell do.
+// Whether the program answers --version, and -h and --help where they are no usage switch, as
+// programs started from a shell do.
 bool AnswersSwitches();
 
-// The one argument that asks for the usage text, as Windows programs answer "/?"; empty where
-// there is none. Never fails.
-std::string_view UsageSwitch();
+// Whether `argument`, given alone, asks for the usage text: on Windows "/?", "-?", "-h" and
+// "--help"; nothing elsewhere. Never fails.
+bool IsUsageSwitch(std::string_view argument);
 
-// Shows the usage line (standard error, or a message box with the information icon where there
-// is no console). Never fails; a message that cannot be shown is dropped.
+// Shows the usage text: on standard error where there is one, and on Windows also in a message
+// box with the information icon unless standard error is redirected to a file or a pipe. Never
+// fails; a message that cannot be shown is dropped.
 void ShowUsage(const std::string& text);
 
-// Writes an answer the user asked for (help, version) on standard output. Never fails.
+// Shows an answer the user asked for (help, version): on standard output, or on Windows as
+// ShowUsage shows the usage. Never fails.
 void ShowInformation(const std::string& text);
 
 // Writes one failure line, "failure N: ...", with the program's name before it, on standard
@@ -62,8 +65,11 @@ void ReportFailure(const std::string& line);
 void ReportNote(const std::string& line);
 
 // After the last of `fileCount` files, shows the run's failures once more where they would
-// otherwise go unseen, with the notes of its files below them: in one message box on Windows,
-// whose text FailureBoxText makes; nothing elsewhere. Never fails.
+// otherwise go unseen, with the notes of its files below them, or its notes alone when every file
+// converted: on Windows in one message box, whose text FailureBoxText makes (the error icon, or
+// the warning icon for notes alone), unless standard error is redirected to a file or a pipe,
+// where the same lines already went; nothing elsewhere, nor with no failures and no notes.
+// Never fails.
 void ShowFailures(std::size_t fileCount, const std::vector<FailedFile>& failures,
                   const std::vector<std::string>& notes);
 

@@ -52,7 +52,7 @@ std::string_view UsageText() { return "usage: tarnwick filename.s4p ..."; }
 
 bool AnswersSwitches() { return true; }
 
-std::string_view UsageSwitch() { return {}; }
+bool IsUsageSwitch(std::string_view) { return false; }
 
 namespace {
 

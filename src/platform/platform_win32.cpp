@@ -103,20 +103,33 @@ std::string_view UsageText() {
          "file beside it.";
 }
 
-bool AnswersSwitches() { return false; }
+bool AnswersSwitches() { return true; }
 
-std::string_view UsageSwitch() { return "/?"; }
+bool IsUsageSwitch(std::string_view argument) {
+  return argument == "/?" || argument == "-?" || argument == "-h" || argument == "--help";
+}
 
 namespace {
+
+// Where standard error goes: nowhere (a drop, a shortcut, Send To), to a console, or elsewhere:
+// a file, a pipe or the null device that a batch file or a scheduled task redirects it to.
+enum class ErrorStream { kNone, kConsole, kRedirected };
+
+ErrorStream ErrorStreamOf(HANDLE errors) {
+  if (errors == nullptr || errors == INVALID_HANDLE_VALUE ||
+      GetFileType(errors) == FILE_TYPE_UNKNOWN) {
+    return ErrorStream::kNone;
+  }
+  DWORD mode = 0;
+  return GetConsoleMode(errors, &mode) ? ErrorStream::kConsole : ErrorStream::kRedirected;
+}
 
 // Writes a line on standard error where there is one: a batch file that redirects it, or a
 // console. A double click has none.
 void WriteError(const std::string& text) {
   const HANDLE errors = GetStdHandle(STD_ERROR_HANDLE);
-  if (errors == nullptr || errors == INVALID_HANDLE_VALUE ||
-      GetFileType(errors) == FILE_TYPE_UNKNOWN) {
-    return;
-  }
+  const ErrorStream stream = ErrorStreamOf(errors);
+  if (stream == ErrorStream::kNone) return;
   std::string line;
   for (const char c : text) {
     if (c == '\n') line += '\r';
@@ -124,8 +137,7 @@ void WriteError(const std::string& text) {
   }
   line += "\r\n";
   DWORD written = 0;
-  DWORD mode = 0;
-  if (GetConsoleMode(errors, &mode)) {
+  if (stream == ErrorStream::kConsole) {
     // A console shows UTF-8 bytes in its own code page; as UTF-16 every name shows rightly.
     const std::wstring wide = Wide(line);
     WriteConsoleW(errors, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
@@ -134,11 +146,30 @@ void WriteError(const std::string& text) {
   WriteFile(errors, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
 }
 
+// The system's own user32, never a copy beside the program or in the current folder. Where
+// LoadLibraryExW takes LOAD_LIBRARY_SEARCH_SYSTEM32 (Windows 8 on, and Windows 7 with update
+// KB2533623, which also brings AddDllDirectory), by that flag; elsewhere, where the flag makes
+// the call fail, by its full path in the system folder.
+HMODULE LoadUser32() {
+  const HMODULE kernel32 = GetModuleHandleW(L"kernel32.dll");
+  if (kernel32 != nullptr && GetProcAddress(kernel32, "AddDllDirectory") != nullptr) {
+    return LoadLibraryExW(L"user32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+  }
+  constexpr std::wstring_view kName = L"\\user32.dll";
+  wchar_t folder[MAX_PATH];
+  const UINT size = GetSystemDirectoryW(folder, MAX_PATH);
+  if (size == 0 || size >= MAX_PATH) return nullptr;
+  const std::wstring path = std::wstring(folder, size) + std::wstring(kName);
+  return LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+}
+
 void ShowBox(const std::string& text, UINT icon) {
+  // A batch file or a scheduled task that keeps the reports in a file must never wait for a
+  // click that no one gives.
+  if (ErrorStreamOf(GetStdHandle(STD_ERROR_HANDLE)) == ErrorStream::kRedirected) return;
   // user32 is loaded only to show a box: loading it with the program costs every run, even one
   // that shows none, a few milliseconds on Windows and a sixth of a small file's time under Wine.
-  // Only the system's own copy is ever loaded.
-  const HMODULE user32 = LoadLibraryExW(L"user32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+  const HMODULE user32 = LoadUser32();
   if (user32 == nullptr) return;
   using ShowMessageBox = int(WINAPI*)(HWND, LPCWSTR, LPCWSTR, UINT);
   const auto show = reinterpret_cast<ShowMessageBox>(
@@ -155,7 +186,7 @@ void ShowUsage(const std::string& text) {
   ShowBox(text, MB_ICONINFORMATION);
 }
 
-void ShowInformation(const std::string& text) { ShowBox(text, MB_ICONINFORMATION); }
+void ShowInformation(const std::string& text) { ShowUsage(text); }
 
 void ReportFailure(const std::string& line) { WriteError("tarnwick: " + line); }
 
@@ -163,8 +194,10 @@ void ReportNote(const std::string& line) { WriteError("tarnwick: " + line); }
 
 void ShowFailures(std::size_t fileCount, const std::vector<FailedFile>& failures,
                   const std::vector<std::string>& notes) {
+  if (failures.empty() && notes.empty()) return;
   // The caption says the program's name; the text says which files.
-  ShowBox(FailureBoxText(fileCount, failures, notes), MB_ICONERROR);
+  ShowBox(FailureBoxText(fileCount, failures, notes),
+          failures.empty() ? MB_ICONWARNING : MB_ICONERROR);
 }
 
 bool PathExists(const std::string& path) {
@@ -227,6 +260,18 @@ bool SameFile(HANDLE one, HANDLE other) {
          a.nFileIndexLow == b.nFileIndexLow;
 }
 
+// Whether another program has the file open, whatever it shares: a spreadsheet showing an
+// earlier result may let others read, write and even delete it, and still stop the rename that
+// would replace it. Opening it to delete, sharing nothing, fails then; opening it and closing it
+// again changes nothing.
+bool HeldByAnotherProgram(const std::wstring& path) {
+  const HANDLE file =
+      CreateFileW(path.c_str(), DELETE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_SHARING_VIOLATION;
+  CloseHandle(file);
+  return false;
+}
+
 // What makes a temporary name unlike another run's at the same moment.
 std::uint64_t TemporarySeed(unsigned attempt) {
   LARGE_INTEGER now = {};
@@ -254,6 +299,9 @@ ResultFile CreateResult(const std::string& path, FileHandle input) {
     const bool isInput = SameFile(existing, Native(input));
     CloseHandle(existing);
     if (isInput) Fail(FailureCode::kCannotCreateResult, path, "it is the input file itself");
+    if (HeldByAnotherProgram(wide)) {
+      Fail(FailureCode::kCannotCreateResult, path, Reason(ERROR_SHARING_VIOLATION));
+    }
     // A read-only file cannot be replaced either.
     const DWORD attributes = GetFileAttributesW(wide.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
@@ -287,9 +335,14 @@ void CommitResult(ResultFile& result) {
   const HANDLE file = Native(result.file);
   result.file = {};
   if (!CloseHandle(file)) FailWithoutResult(result, GetLastError());
-  if (!MoveFileExW(WindowsFilePath(result.temporaryPath).c_str(),
-                   WindowsFilePath(result.path).c_str(), MOVEFILE_REPLACE_EXISTING)) {
-    FailWithoutResult(result, GetLastError());
+  const std::wstring target = WindowsFilePath(result.path);
+  if (!MoveFileExW(WindowsFilePath(result.temporaryPath).c_str(), target.c_str(),
+                   MOVEFILE_REPLACE_EXISTING)) {
+    // A program that opened the earlier result after CreateResult looked is named as such.
+    const DWORD error = GetLastError();
+    FailWithoutResult(result, error == ERROR_ACCESS_DENIED && HeldByAnotherProgram(target)
+                                  ? ERROR_SHARING_VIOLATION
+                                  : error);
   }
   result.temporaryPath.clear();
 }

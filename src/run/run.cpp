@@ -169,10 +169,8 @@ std::vector<std::string> InputNames(const CommandLine& commandLine) {
 }
 
 int Main(const CommandLine& commandLine) {
-  // Before the names: the switch would be taken for a pattern.
-  const std::string_view usageSwitch = UsageSwitch();
-  if (!usageSwitch.empty() && commandLine.arguments.size() == 1 &&
-      commandLine.arguments.front() == usageSwitch) {
+  // Before the names: a switch such as "/?" would be taken for a pattern.
+  if (commandLine.arguments.size() == 1 && IsUsageSwitch(commandLine.arguments.front())) {
     ShowUsage(std::string(UsageText()));
     return 0;
   }
@@ -208,7 +206,8 @@ int Main(const CommandLine& commandLine) {
     ReportFailure(failures.back().report);
     if (status == 0) status = static_cast<int>(outcome.failure->code);
   }
-  if (!failures.empty()) ShowFailures(names.size(), failures, notes);
+  // Every note in the list is worth a box, even when every file converted.
+  if (!failures.empty() || !notes.empty()) ShowFailures(names.size(), failures, notes);
   return status;
 }
 

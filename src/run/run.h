@@ -23,10 +23,11 @@ std::vector<std::string> InputNames(const CommandLine& commandLine);
 // Converts each file that the command line names into the result table beside it, each a run
 // of its own, and returns the exit status: 0 when every file was converted, 2 after the usage
 // message (no name), or the failure number of the first file that failed. Each failure is
-// reported as it happens and, where the platform needs it, all together at the end. Where the
-// platform answers switches, "-h" or "--help" alone shows the usage and what the program does,
-// "--version" alone its version, with status 0; where it has a usage switch ("/?"), that alone
-// shows the usage, with status 0. Never throws.
+// reported as it happens and, where the platform needs it, all together at the end with the
+// files' notes, or the notes alone. A usage switch alone (IsUsageSwitch: "/?" on Windows) shows
+// the usage, with status 0; where the platform answers switches, "-h" or "--help" alone shows
+// the usage and what the program does, "--version" alone its version, with status 0. Never
+// throws.
 int Main(const CommandLine& commandLine);
 
 }  // namespace tarnwick
