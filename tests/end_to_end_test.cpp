@@ -113,22 +113,19 @@ struct StartedOutcome {
   std::vector<Box> boxes;
 };
 
-// The boxes in Wine's relay trace of MessageBoxW (whose lines begin with a thread's number, as
-// "0024:"), and the rest of `output` without that trace.
+// The boxes in Wine's relay trace of MessageBoxW (whose lines, as all of Wine's, begin with a
+// thread's number, such as "0024:"), taken out of `output` with the rest of Wine's lines.
 std::vector<Box> TakeBoxes(std::string& output) {
   std::vector<Box> boxes;
   std::string rest;
   std::istringstream lines(output);
   for (std::string line; std::getline(lines, line);) {
-    const bool wine =
-        line.size() > 5 && line[4] == ':' && line.find_first_not_of("0123456789abcdef") == 4;
-    if (!wine) {
+    const std::size_t at = line.find_first_not_of("0123456789abcdef");
+    if (at < 4 || at == std::string::npos || line[at] != ':') {
       rest += line + "\n";
       continue;
     }
-    const std::string call = ":Call user32.MessageBoxW(";
-    const std::size_t at = line.find(call);
-    if (at != 4) continue;
+    if (line.compare(at, 25, ":Call user32.MessageBoxW(") != 0) continue;
     // The text, as Wine escapes it: L"...", with \n, \\ and \" inside.
     std::size_t i = line.find("L\"", at) + 2;
     Box box{"", 0};

@@ -111,8 +111,9 @@ ResultFile CreateResult(const std::string& path, FileHandle input);
 // Closes the temporary file and renames it over the result, replacing a file or a symbolic
 // link of that name, never a link's target. A stop signal that arrives during the rename ends
 // the process once the rename is over, saying whether the result was written. Throws RunFailure
-// read or write error when any of that fails, having removed the temporary file; an earlier
-// result is then unchanged.
+// read or write error when any of that fails (on Windows saying so when another program opened
+// the result since CreateResult), having removed the temporary file; an earlier result is then
+// unchanged.
 void CommitResult(ResultFile& result);
 
 // Closes and removes the temporary file, leaving any earlier result as it was. Never fails.
