@@ -165,9 +165,14 @@ StartedOutcome RunStarted(const fs::path& folder, const std::vector<std::string>
     std::replace(path.begin(), path.end(), '/', '\\');
     return "Z:" + path;
   };
-  const fs::path out = folder.parent_path() / (folder.filename().string() + ".out");
-  const fs::path err = folder.parent_path() / (folder.filename().string() + ".err");
-  const fs::path status = folder.parent_path() / (folder.filename().string() + ".status");
+  // Files of this run alone: a process of Wine's that a traced run starts (the desktop, when a
+  // box is first shown) keeps the standard error it was given, and would write into a file of
+  // that name that a later run has emptied, at its own offset.
+  static int runs = 0;
+  const std::string stem = folder.filename().string() + "." + std::to_string(++runs);
+  const fs::path out = folder.parent_path() / (stem + ".out");
+  const fs::path err = folder.parent_path() / (stem + ".err");
+  const fs::path status = folder.parent_path() / (stem + ".status");
   const std::string program = kRunner + " " + ShellQuote(kProgram);
   std::string command = "cd " + ShellQuote(folder.string()) + " && ";
   switch (how) {
@@ -206,7 +211,7 @@ StartedOutcome RunStarted(const fs::path& folder, const std::vector<std::string>
   std::string output = ReadFile(err);
   std::string clean;
   for (std::size_t i = 0; i < output.size(); ++i) {
-    if (output[i] == '\r') continue;
+    if (output[i] == '\r' || output[i] == '\0') continue;
     // The terminal's escape sequences, such as the console's hiding of its cursor.
     if (output[i] == '\x1b' && i + 1 < output.size() && output[i + 1] == '[') {
       i = output.find_first_of("ABCDEFGHJKSTfhlmnsu", i + 2);
