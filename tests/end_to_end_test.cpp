@@ -1,9 +1,10 @@
 // Runs the built program as a user would: in a folder of its own, on real and small files,
 // checking the whole result file, the exit status and the one line of standard error.
 // TARNWICK_RUNNER (such as "wine") and TARNWICK_PROGRAM may name another build to run. The
-// Windows build's decibel values may differ from Linux by about one part in 10^15, and near 0 dB
-// by about 2e-15 dB, a large share of such a value, where the two platforms' cos, sin, pow and
-// log round differently; everything else must be the same.
+// Windows build's decibel values may differ from Linux in their fifteenth significant digit, by
+// up to about 1e-14 of the value, and near 0 dB by about 2e-15 dB, a large share of such a
+// value, where the two platforms' cos, sin, pow and log round differently; everything else must
+// be the same.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
