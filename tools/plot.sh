@@ -62,7 +62,7 @@ plot_table() {
   [ "$rows" -gt 1 ] || style="with points pointtype 7 pointsize 1.5"
   if ! gnuplot 2>"$work/gnuplot.log" <<GNUPLOT; then
 set terminal pngcairo size 900,500 font "DejaVu Sans,11"
-set output $(quoted "$png")
+set output $(quoted "$work/plot.png")
 set title $(quoted "$title") noenhanced
 set xlabel "frequency ($unit)"
 set ylabel "SDD21 (dB)"
@@ -73,7 +73,13 @@ set grid xtics mxtics ytics
 set key off
 plot $(quoted "$work/rows") using 1:2 $style linecolor rgb "#1f5fa8"
 GNUPLOT
-    echo "$me: $table: gnuplot could not draw $png: $(head -1 "$work/gnuplot.log")" >&2
+    echo "$me: $table: gnuplot could not draw it: $(grep -v '^[[:space:]]*$' "$work/gnuplot.log" | tail -1)" >&2
+    return 1
+  fi
+  # Drawn apart and moved into place, so that a PNG that cannot be written leaves nothing half
+  # written.
+  if ! reply=$(mv -f "$work/plot.png" "$png" 2>&1); then
+    echo "$me: $table: cannot write $png: ${reply##*: }" >&2
     return 1
   fi
   echo "wrote $png"
