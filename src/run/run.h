@@ -26,8 +26,9 @@ std::vector<std::string> InputNames(const CommandLine& commandLine);
 // reported as it happens and, where the platform needs it, all together at the end with the
 // files' notes, or the notes alone. A usage switch alone (IsUsageSwitch: "/?" on Windows) shows
 // the usage, with status 0; where the platform answers switches, "-h" or "--help" alone shows
-// the usage and what the program does, "--version" alone its version, with status 0. Never
-// throws.
+// the usage and what the program does, "--version" alone its version, with status 0. The name
+// "-" stands for standard input, whose table goes to standard output with no result file; named
+// twice, it is a usage failure (status 2) before any run. Never throws.
 int Main(const CommandLine& commandLine);
 
 }  // namespace tarnwick
