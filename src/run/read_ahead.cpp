@@ -51,6 +51,7 @@ std::size_t SlotIndex(const Workshop& shop, std::uint64_t block) {
 }
 
 void Work(Workshop& shop) {
+  KeepStopSignalsOff();
   for (;;) {
     std::size_t index = 0;
     {
