@@ -623,14 +623,26 @@ unsigned UsableCores() {
   }
   // A quota on the process's own cgroup or on any above it limits them all; inside a container
   // the container's cgroup is usually the root of the process's namespace.
-  std::string group = CgroupV2Path(SmallFileText("/proc/self/cgroup"));
-  while (!group.empty()) {
-    cores = CoresUnderCpuMax(
-        SmallFileText("/sys/fs/cgroup" + (group == "/" ? std::string() : group) + "/cpu.max"),
-        cores);
-    if (group == "/") break;
-    group.erase(std::max<std::size_t>(group.rfind('/'), 1));
-  }
+  const std::string groups = SmallFileText("/proc/self/cgroup");
+  const auto eachGroupUp = [](std::string group, const auto& limit) {
+    while (!group.empty()) {
+      limit(group == "/" ? std::string() : group);
+      if (group == "/") break;
+      group.erase(std::max<std::size_t>(group.rfind('/'), 1));
+    }
+  };
+  eachGroupUp(CgroupV2Path(groups), [&](const std::string& group) {
+    cores = CoresUnderCpuMax(SmallFileText("/sys/fs/cgroup" + group + "/cpu.max"), cores);
+  });
+  // cgroup v1, alone or beside v2: the quota of the cpu controller's hierarchy, wherever it is
+  // mounted.
+  const CgroupMount mount = CgroupV1CpuMount(SmallFileText("/proc/self/mountinfo"));
+  eachGroupUp(CgroupBelowRoot(mount, CgroupV1CpuPath(groups)), [&](const std::string& group) {
+    const std::string folder = mount.mountPoint + group;
+    cores = CoresUnderCpuMax(CpuMaxOfCfs(SmallFileText(folder + "/cpu.cfs_quota_us"),
+                                         SmallFileText(folder + "/cpu.cfs_period_us")),
+                             cores);
+  });
 #endif
   return std::max(cores, 1u);
 }
