@@ -4,8 +4,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "platform/failure_box.h"
@@ -33,10 +35,11 @@ struct CommandLine {
 // fails.
 void PrepareProcess();
 
-// Keeps the stop signals off the calling thread for the rest of its life, so that only the
-// thread that runs the files, which knows what is on disk, meets them. Called first by every
-// thread the program starts. Nothing on Windows. Never fails.
-void KeepStopSignalsOff();
+// Starts a thread that runs `work`, with the stop signals held off from its first instruction
+// to its end, so that only the thread that runs the files, which knows what is on disk, meets
+// them. Every thread the program starts is started so. Throws std::system_error when no thread
+// can be started.
+std::thread StartThread(std::function<void()> work);
 
 // Says that the run of `inputName`, file `index` (from 0) of `count`, begins: until the next
 // call, a stop signal says "no result was written", or "the result was written" once its result

@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstring>
 #include <thread>
+#include <utility>
 
 #include "failure/failure.h"
 #include "platform/cores.h"
@@ -217,8 +218,8 @@ char* Append(char* out, const char* end, const char* text) {
 extern "C" void StopOnSignal(int signal) {
   // Only async-signal-safe calls: unlinkat, write, sigaction, pthread_sigmask, raise, pause.
   // Every stop signal is held off on this thread while it runs, and on every other thread the
-  // program started; one that still reaches another thread (in the instant a worker starts)
-  // waits there for the first to end the process.
+  // program started; one that still reaches another thread (of a library, say) waits there for
+  // the first to end the process.
   if (signalCleanup.stopping.exchange(true)) {
     for (;;) ::pause();
   }
@@ -336,9 +337,10 @@ void PrepareProcess() {
   CatchStopSignals();
 }
 
-void KeepStopSignalsOff() {
-  const sigset_t stops = StopSignalSet();
-  ::pthread_sigmask(SIG_BLOCK, &stops, nullptr);
+std::thread StartThread(std::function<void()> work) {
+  // A new thread starts with the mask of the one that starts it.
+  const StopSignalsHeld held;
+  return std::thread(std::move(work));
 }
 
 void BeginFile(const std::string& inputName, std::size_t index, std::size_t count) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "failure/failure.h"
 #include "platform/platform.h"
@@ -350,7 +351,7 @@ void PrepareProcess() {
   // No signals: a closed standard error is found where a line is written (WriteError).
 }
 
-void KeepStopSignalsOff() {}
+std::thread StartThread(std::function<void()> work) { return std::thread(std::move(work)); }
 
 void BeginFile(const std::string&, std::size_t, std::size_t) {}
 

@@ -51,7 +51,6 @@ std::size_t SlotIndex(const Workshop& shop, std::uint64_t block) {
 }
 
 void Work(Workshop& shop) {
-  KeepStopSignalsOff();
   for (;;) {
     std::size_t index = 0;
     {
@@ -121,7 +120,7 @@ std::uint64_t ReadAhead(ReadAheadShape shape, const BlockSteps& steps) {
   Crew crew{shop, {}};
   for (int i = 0; i < shape.workers; ++i) {
     try {
-      crew.threads.emplace_back(Work, std::ref(shop));
+      crew.threads.push_back(StartThread([&shop] { Work(shop); }));
     } catch (const std::system_error&) {
       break;  // as many workers as the system gives
     }
