@@ -1162,6 +1162,13 @@ TEST(Results, AnotherUsersResultInAStickyFolderIsFoundBeforeAnyWork) {
   constexpr uid_t kOther = 60002;
   std::string top = (fs::temp_directory_path() / "tarnwick-sticky-XXXXXX").string();
   ASSERT_NE(mkdtemp(top.data()), nullptr);
+  struct RemovedAfter {
+    fs::path path;
+    ~RemovedAfter() {
+      std::error_code ignored;
+      fs::remove_all(path, ignored);
+    }
+  } const removeTop{top};
   fs::permissions(top, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                            fs::perms::others_read | fs::perms::others_exec);
   const fs::path program = fs::path(top) / "tarnwick";
@@ -1194,6 +1201,7 @@ TEST(Results, AnotherUsersResultInAStickyFolderIsFoundBeforeAnyWork) {
         program.string());
     ASSERT_GE(child, 0);
     const int status = WaitFor(child);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 127) GTEST_SKIP() << "cannot run " << program;
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == c.status)
         << c.resultOwner << " " << status;
     EXPECT_EQ(ReadFile(errors), c.errors);
@@ -1201,7 +1209,6 @@ TEST(Results, AnotherUsersResultInAStickyFolderIsFoundBeforeAnyWork) {
               c.status == 0 ? std::string(kHeader) + kGoodRow : kEarlierResult);
     EXPECT_EQ(Leftovers(folder), std::vector<std::string>());
   }
-  fs::remove_all(top);
 }
 
 TEST(Results, AFileSizeLimitIsAFailedWrite) {
