@@ -1191,6 +1191,54 @@ TEST(Results, TwoStopSignalsInARowAtAnyStepEndTheRunOnceWithOneTrueLine) {
   }
 }
 
+TEST(Results, TwoStopSignalsWhileStandardInputIsReadSayTheTableMayBeIncomplete) {
+  if (!kPosix) GTEST_SKIP() << "sends POSIX signals";
+  std::signal(SIGPIPE, SIG_IGN);
+  struct Case {
+    std::vector<std::string> inputs;
+    const char* message;  // after "stopped by SIGINT"
+  };
+  const Case cases[] = {
+      {{"-"}, "; the table on standard output may be incomplete"},
+      {{"-", "board.s4p"},
+       "; the table on standard output may be incomplete, no result was written for the file "
+       "after it"},
+  };
+  for (const Case& c : cases) {
+    const fs::path folder = NewFolder();
+    WriteFile(folder / "board.s4p", kGoodFile);
+    int ends[2] = {-1, -1};
+    ASSERT_EQ(::pipe(ends), 0);
+    const fs::path output = folder.parent_path() / (folder.filename().string() + ".out");
+    const pid_t child = StartProgram(folder, c.inputs, ErrorsPath(folder), "", [&] {
+      dup2(ends[0], 0);
+      close(ends[0]);
+      close(ends[1]);
+      if (!std::freopen(output.c_str(), "w", stdout)) _exit(127);
+    });
+    close(ends[0]);
+    ASSERT_GE(child, 0);
+    // Once the program has taken the records from the pipe, it waits for more.
+    const std::string some = ManyRecords(100, 0.5);
+    ASSERT_EQ(write(ends[1], some.data(), some.size()), static_cast<ssize_t>(some.size()));
+    int unread = 1;
+    for (int wait = 0; wait < 1000 && unread > 0; ++wait) {
+      if (ioctl(ends[1], FIONREAD, &unread) != 0) break;
+      if (unread > 0) usleep(10000);
+    }
+    EXPECT_EQ(unread, 0);
+    kill(child, SIGINT);
+    kill(child, SIGTERM);
+    const int status = WaitFor(child);
+    close(ends[1]);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+    EXPECT_EQ(ReadFile(ErrorsPath(folder)),
+              std::string("tarnwick: stopped by SIGINT") + c.message + "\n");
+    EXPECT_FALSE(fs::exists(folder / "board.csv"));
+    EXPECT_EQ(Leftovers(folder), std::vector<std::string>());
+  }
+}
+
 TEST(Results, AResultFollowsItsFolderMovedDuringTheRun) {
   if (!kPosix) GTEST_SKIP() << "preloads a library into a Linux program";
   struct Case {

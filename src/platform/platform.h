@@ -44,8 +44,11 @@ std::thread StartThread(std::function<void()> work);
 // Says that the run of `inputName`, file `index` (from 0) of `count`, begins: until the next
 // call, a stop signal says "no result was written", or "the result was written" once its result
 // is in place; with several files, it names this one and counts the files after it, which have
-// not begun. Before the first call it names the signal alone. Nothing on Windows. Never fails.
-void BeginFile(const std::string& inputName, std::size_t index, std::size_t count);
+// not begun. A run whose table goes to standard output (`toStandardOutput`) says instead that
+// the table there may be incomplete. Before the first call it names the signal alone. Nothing
+// on Windows. Never fails.
+void BeginFile(const std::string& inputName, std::size_t index, std::size_t count,
+               bool toStandardOutput);
 
 // The command line of this process. Never fails.
 CommandLine ReadCommandLine(int argc, char** argv);

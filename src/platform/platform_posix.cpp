@@ -347,14 +347,19 @@ std::thread StartThread(std::function<void()> work) {
   return std::thread(std::move(work));
 }
 
-void BeginFile(const std::string& inputName, std::size_t index, std::size_t count) {
+void BeginFile(const std::string& inputName, std::size_t index, std::size_t count,
+               bool toStandardOutput) {
+  // The files before this one have each ended as reported; those after it have not begun.
+  const std::size_t after = count - index - 1;
+  const std::string files = after == 1 ? "the file" : "the " + std::to_string(after) + " files";
   std::string noResult = kNoResultWritten;
   std::string written = "; the result was written";
-  if (count > 1) {
-    // The files before this one have each ended as reported; those after it have not begun.
-    const std::size_t after = count - index - 1;
+  if (toStandardOutput) {
+    noResult = "; the table on standard output may be incomplete" +
+               (after == 0 ? "" : ", no result was written for " + files + " after it");
+    written = noResult;
+  } else if (count > 1) {
     const std::string name = ShowControls(inputName);
-    const std::string files = after == 1 ? "the file" : "the " + std::to_string(after) + " files";
     noResult += " for " + name + (after == 0 ? "" : " or " + files + " after it");
     written = "; the result of " + name + " was written" +
               (after == 0 ? "" : ", none for " + files + " after it");

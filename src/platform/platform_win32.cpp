@@ -359,7 +359,7 @@ void PrepareProcess() {
 
 std::thread StartThread(std::function<void()> work) { return std::thread(std::move(work)); }
 
-void BeginFile(const std::string&, std::size_t, std::size_t) {}
+void BeginFile(const std::string&, std::size_t, std::size_t, bool) {}
 
 unsigned UsableCores() {
   DWORD_PTR process = 0;

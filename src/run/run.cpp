@@ -272,7 +272,7 @@ int Main(const CommandLine& commandLine) {
   std::vector<std::string> notes;
   for (std::size_t index = 0; index < names.size(); ++index) {
     const std::string& name = names[index];
-    BeginFile(name, index, names.size());
+    BeginFile(name, index, names.size(), name == kStandardInputName);
     const FileOutcome outcome = ConvertFile(name);
     if (!outcome.note.empty()) {
       ReportNote(outcome.note);
