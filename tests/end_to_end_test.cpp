@@ -1317,14 +1317,16 @@ TEST(Results, AnotherUsersResultInAStickyFolderIsFoundBeforeAnyWork) {
   ASSERT_EQ(chmod(folder.c_str(), 01777), 0);
   struct Case {
     uid_t resultOwner;
+    bool asRunner;  // else as root, who may remove any user's file
     int status;
     const char* errors;
   };
   const Case cases[] = {
-      {kOther, 11,
+      {kOther, true, 11,
        "tarnwick: failure 11: cannot create result: board.csv: it belongs to another user, in a "
        "sticky folder that is not yours\n"},
-      {kRunner, 0, ""},
+      {kRunner, true, 0, ""},
+      {kOther, false, 0, ""},
   };
   for (const Case& c : cases) {
     WriteFile(folder / "board.s4p", kGoodFile);
@@ -1333,8 +1335,8 @@ TEST(Results, AnotherUsersResultInAStickyFolderIsFoundBeforeAnyWork) {
     const fs::path errors = fs::path(top) / "errors";
     const pid_t child = StartProgram(
         folder, {"board.s4p"}, errors, "",
-        [] {
-          if (setgid(kRunner) != 0 || setuid(kRunner) != 0) _exit(126);
+        [&] {
+          if (c.asRunner && (setgid(kRunner) != 0 || setuid(kRunner) != 0)) _exit(126);
         },
         program.string());
     ASSERT_GE(child, 0);

@@ -417,9 +417,8 @@ bool MayRemoveOthersFiles() {
   const std::size_t at = status.find("\nCapEff:");
   if (at == std::string::npos) return ::geteuid() == 0;
   std::uint64_t capabilities = 0;
-  const char* const begin = status.data() + at + 8;
   const char* const end = status.data() + status.size();
-  const char* digits = begin;
+  const char* digits = status.data() + at + 8;
   while (digits < end && (*digits == ' ' || *digits == '\t')) ++digits;
   if (std::from_chars(digits, end, capabilities, 16).ec != std::errc()) return ::geteuid() == 0;
   constexpr int kCapFowner = 3;
