@@ -147,8 +147,8 @@ std::string NoteFor(const std::string& name) {
   return "tarnwick: note: " + name +
          ".s4p: the through paths look like S31 and S42 (ports 1 and 2 at one end, 3 and 4 at "
          "the other); |S31| + |S42| is 1.99 against 0.0232 for |S21| + |S43| at the first "
-         "point, so this SDD21 is a coupling value: renumber ports 2 and 3 to get the insertion "
-         "loss\n";
+         "point, so this SDD21 is a coupling value: convert again with --ports 1,2,3,4 for the "
+         "insertion loss\n";
 }
 
 TEST(RealFiles, ConvertToTheirReferenceRows) {
@@ -234,9 +234,11 @@ TEST(RealFiles, UnequalReferenceImpedancesAreRefused) {
 }
 
 constexpr const char* kWindowsUsage =
-    "usage: Tarnwick.exe filename.s4p\n"
+    "usage: Tarnwick.exe [--ports A,B,C,D] filename.s4p\n"
     "Drop one or more .s4p files on Tarnwick.exe or on a shortcut to it: each gets a .csv file "
-    "beside it.\n";
+    "beside it.\n"
+    "--ports A,B,C,D in a shortcut's target: the input pair A (+), B (-) and the output pair C "
+    "(+), D (-); 1,3,2,4 unless given\n";
 
 TEST(Usage, ShownWhenNoNameIsGivenAndNothingIsCreated) {
   std::vector<std::vector<std::string>> cases = {{}, {""}};
@@ -249,7 +251,8 @@ TEST(Usage, ShownWhenNoNameIsGivenAndNothingIsCreated) {
     const fs::path folder = NewFolder();
     const Outcome outcome = RunProgram(folder, arguments);
     EXPECT_EQ(outcome.status, 2);
-    EXPECT_EQ(outcome.errors, kPosix ? "usage: tarnwick filename.s4p ...\n" : kWindowsUsage);
+    EXPECT_EQ(outcome.errors,
+              kPosix ? "usage: tarnwick [--ports A,B,C,D] filename.s4p ...\n" : kWindowsUsage);
     EXPECT_TRUE(fs::is_empty(folder));
   }
 }
@@ -278,8 +281,10 @@ TEST(Usage, TheLinuxProgramAnswersHelpAndVersion) {
     const std::string command = ShellQuote(kProgram) + " " + help + " >" + ShellQuote(out);
     EXPECT_EQ(std::system(command.c_str()), 0);
     EXPECT_EQ(ReadFile(out),
-              "usage: tarnwick filename.s4p ...\nWrites the differential insertion loss SDD21 of "
-              "each four-port Touchstone file into a .csv file beside it.\n");
+              "usage: tarnwick [--ports A,B,C,D] filename.s4p ...\nWrites the differential "
+              "insertion loss SDD21 of each four-port Touchstone file into a .csv file beside "
+              "it.\n--ports A,B,C,D  the input pair A (+), B (-) and the output pair C (+), D (-); "
+              "1,3,2,4 unless given\n");
   }
   const std::string command = ShellQuote(kProgram) + " --version >" + ShellQuote(out);
   EXPECT_EQ(std::system(command.c_str()), 0);
@@ -358,8 +363,8 @@ TEST(ManyFiles, AFileNumberedTheOtherWayGetsANoteAndItsTable) {
   EXPECT_EQ(outcome.errors,
             "tarnwick: note: crossed.s4p: the through paths look like S31 and S42 (ports 1 and 2 "
             "at one end, 3 and 4 at the other); |S31| + |S42| is 1.98 against 0.002 for |S21| + "
-            "|S43| at the first point, so this SDD21 is a coupling value: renumber ports 2 and 3 "
-            "to get the insertion loss\n");
+            "|S43| at the first point, so this SDD21 is a coupling value: convert again with "
+            "--ports 1,2,3,4 for the insertion loss\n");
   // The table is written as always: the coupling value it is.
   ExpectSameTable(ReadFile(folder / "crossed.csv"), std::string(kHeader) + "1000000000,-60\r\n",
                   "crossed.csv");

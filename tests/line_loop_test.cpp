@@ -228,8 +228,8 @@ TEST(ConsumeInput, NotesAFirstPointWhoseThroughPathsAreS31AndS42) {
   EXPECT_EQ(note,
             "note: board.s4p: the through paths look like S31 and S42 (ports 1 and 2 at one end, "
             "3 and 4 at the other); |S31| + |S42| is 2 against 0.002 for |S21| + |S43| at the "
-            "first point, so this SDD21 is a coupling value: renumber ports 2 and 3 to get the "
-            "insertion loss");
+            "first point, so this SDD21 is a coupling value: convert again with --ports 1,2,3,4 "
+            "for the insertion loss");
 }
 
 TEST(ConsumeInput, ReadsAnIndentedOptionLine) {
@@ -294,8 +294,9 @@ TEST(ConsumeInput, ReadsTouchstoneTwoKeywords) {
        "failure 20: unsupported file: board.s4p line 4: matrix format \"Diagonal\" is not Full, "
        "Lower or Upper"},
       {head + "[Mixed-Mode Order] D2,1 D4,3 C2,1 C4,3\n",
-       "failure 20: unsupported file: board.s4p line 4: the file holds mixed-mode parameters "
-       "already; only single-ended S-parameters can be converted"},
+       "failure 20: unsupported file: board.s4p line 4: [Mixed-Mode Order] \"D2,1 D4,3 C2,1 "
+       "C4,3\" holds no differential mode of the pairs asked for, 1,3 in and 2,4 out; convert "
+       "again with --ports 1,2,3,4"},
   };
   for (const Case& c : cases) {
     // The fast path must not take a line that a keyword has given another meaning.
