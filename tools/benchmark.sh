@@ -2,8 +2,9 @@
 # The benchmark: builds as the README builds, generates 1 GB files in RI, MA and DB, and prints
 # for each the conversion's throughput, its peak memory and its time against `wc -l` on the same
 # file, then the throughput of a 10 MB file; then the same points of RI and MA with each point on
-# one line, with their time against the four-line file's, on all cores and on one; then the hot
-# functions' Google Benchmark. Where Wine
+# one line, with their time against the four-line file's, on all cores and on one; then the
+# pairs 1,2 and 3,4 (--ports 1,2,3,4) and a mixed-mode file against the default, on all cores
+# and on one; then the hot functions' Google Benchmark. Where Wine
 # and mingw-w64 are installed it also builds Tarnwick.exe and times it under Wine on the same
 # files in the same run, against the Linux program.
 # Not a test: CI does not run it. Needs /usr/bin/time and Debian's libbenchmark-dev, and about
@@ -89,6 +90,28 @@ for format in RI MA; do
       m / 1024, t / a, s / sf }'
   windows_columns "$file" "$convert"
   printf '\n'
+done
+echo
+# Other pairs against the default on the same 1 GB files, and a mixed-mode file (the same points
+# after an analyser's Measurements block, which makes their S31 the value) against the file
+# read single-ended: on all cores and on one.
+printf '%-24s %10s %16s %16s\n' pairs seconds "x default" "x on one core"
+for format in RI MA DB; do
+  file="$data/bench_${format}_${size}.s4p"
+  default=$(seconds build-bench/tarnwick "$file")
+  singleDefault=$(seconds taskset -c 0 build-bench/tarnwick "$file")
+  convert=$(seconds build-bench/tarnwick --ports 1,2,3,4 "$file")
+  single=$(seconds taskset -c 0 build-bench/tarnwick --ports 1,2,3,4 "$file")
+  awk -v f="$format --ports 1,2,3,4" -v t="$convert" -v d="$default" -v s="$single" \
+    -v sd="$singleDefault" 'BEGIN { printf "%-24s %10.3f %16.2f %16.2f\n", f, t, t / d, s / sd }'
+  if [ "$format" = RI ]; then
+    mixed="$data/bench_${format}_${size}_mixed_mode.s4p"
+    [ -f "$mixed" ] || { printf '!S4P File: Measurements: <Sdd11,Sdc11,Sdd12,Sdc12>,\r\n!<Scd11,Scc11,Scd12,Scc12>,\r\n!<Sdd21,Sdc21,Sdd22,Sdc22>,\r\n!<Scd21,Scc21,Scd22,Scc22>:\r\n'; cat "$file"; } >"$mixed"
+    convert=$(seconds build-bench/tarnwick "$mixed")
+    single=$(seconds taskset -c 0 build-bench/tarnwick "$mixed")
+    awk -v f="$format mixed-mode" -v t="$convert" -v d="$default" -v s="$single" \
+      -v sd="$singleDefault" 'BEGIN { printf "%-24s %10.3f %16.2f %16.2f\n", f, t, t / d, s / sd }'
+  fi
 done
 echo
 build-bench/bench/tarnwick_hot_functions --benchmark_min_time=0.2 2>/dev/null | grep BM_
