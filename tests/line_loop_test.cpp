@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "failure/failure.h"
@@ -263,6 +264,19 @@ std::string NetworkPoint(const char* option, bool swapped, const char* t, const 
   return text;
 }
 
+// A row at 1 GHz with `decibels`: exactly on Linux; on Windows, whose cos, sin, pow and log are
+// its own, to within a few units in the last place.
+void ExpectRow(const std::string& row, const std::string& decibels, const std::string& what) {
+#ifdef _WIN32
+  ASSERT_EQ(row.substr(0, 11), "1000000000,") << what;
+  EXPECT_NEAR(std::stod(row.substr(11)), std::stod(decibels),
+              std::fabs(std::stod(decibels)) * 1e-13)
+      << what;
+#else
+  EXPECT_EQ(row, "1000000000," + decibels + "\r\n") << what;
+#endif
+}
+
 TEST(ConsumeInput, ReadsThePairsNamedOnAFileNumberedEitherWay) {
   struct Format {
     const char* option;
@@ -287,8 +301,12 @@ TEST(ConsumeInput, ReadsThePairsNamedOnAFileNumberedEitherWay) {
         const bool matches = swapped == (ports == otherWay);
         const std::string what = std::string(f.option) + (swapped ? ", 1,2 / 3,4" : ", 1,3 / 2,4") +
                                  (ports == otherWay ? ", --ports 1,2,3,4" : ", default");
+        ExpectRow(Convert(input, 1 << 20, ports), matches ? f.through : f.coupling, what);
+        // Numbered the other way and read with the other pairs, the same elements in the same
+        // order: the same bytes.
         EXPECT_EQ(Convert(input, 1 << 20, ports),
-                  std::string("1000000000,") + (matches ? f.through : f.coupling) + "\r\n")
+                  Convert(NetworkPoint(f.option, !swapped, f.t, f.x, f.n, f.r), 1 << 20,
+                          ports == otherWay ? kDefaultPorts : otherWay))
             << what;
         // The note names the pairs that give the insertion loss.
         RunState state;
