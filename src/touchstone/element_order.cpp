@@ -216,9 +216,9 @@ void ApplyMixedModeOrder(ReaderState& state, std::string_view argument) {
   const Ports ports = state.settings.pairing.ports;
   int input = -1;
   int output = -1;
-  for (int i = 0; i < 4; ++i) {
-    if (IsDifferentialOf(descriptors[i], ports.a, ports.b)) input = i;
-    if (IsDifferentialOf(descriptors[i], ports.c, ports.d)) output = i;
+  for (std::size_t i = 0; i < descriptors.size(); ++i) {
+    if (IsDifferentialOf(descriptors[i], ports.a, ports.b)) input = static_cast<int>(i);
+    if (IsDifferentialOf(descriptors[i], ports.c, ports.d)) output = static_cast<int>(i);
   }
   if (input < 0 || output < 0) {
     std::string detail = "[Mixed-Mode Order] " + QuoteText(written) +
