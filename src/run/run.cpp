@@ -1,5 +1,6 @@
 #include "run/run.h"
 
+#include <algorithm>
 #include <iterator>
 #include <new>
 #include <optional>
@@ -18,6 +19,9 @@ namespace tarnwick {
 namespace {
 
 constexpr std::size_t kFlushBytes = std::size_t{256} << 10;
+
+// The name that stands for standard input, as Unix programs take it.
+constexpr std::string_view kStandardInputName = "-";
 
 // The open input, closed on every way out.
 struct InputFile {
@@ -135,12 +139,61 @@ std::optional<RunFailure> ConvertFile(RunState& state) {
   }
 }
 
+// Writes the rows held so far to standard output. Throws ResultFailure; the rows written before
+// stay written, as there is no earlier result to keep.
+void WriteOutputRows(std::string& rows) {
+  try {
+    WriteResult(StandardOutput(), rows, "standard output");
+  } catch (RunFailure& failure) {
+    if (failure.detail.ends_with(kNoResultWritten)) {
+      failure.detail.resize(failure.detail.size() - (std::size(kNoResultWritten) - 1));
+    }
+    throw ResultFailure{std::move(failure)};
+  }
+  rows.clear();
+}
+
+// The run of standard input into standard output: no result file, so nothing to create, rename
+// or remove, and the rows before a failure are written before it is reported.
+std::optional<RunFailure> ConvertStandardInput(RunState& state) {
+  try {
+    const FileHandle input = StandardInput();
+    WriteHeader(state.out);
+    std::optional<RunFailure> inputFailure;
+    try {
+      ConsumeAhead(
+          state, ReadAheadShapeFor(StampOf(input).size),
+          [&](char* buffer, std::size_t size) {
+            return ReadInput(input, buffer, size, state.inputName);
+          },
+          [&] {
+            if (state.out.size() >= kFlushBytes) WriteOutputRows(state.out);
+          });
+      FinishInput(state);
+    } catch (const RunFailure& failure) {
+      inputFailure = failure;
+    }
+    try {
+      WriteOutputRows(state.out);
+    } catch (const ResultFailure&) {
+      if (!inputFailure) throw;
+    }
+    return inputFailure;
+  } catch (const ResultFailure& failure) {
+    return failure.failure;
+  } catch (const std::bad_alloc&) {
+    return RunFailure{FailureCode::kReadOrWriteError, "out of memory", state.inputName};
+  }
+}
+
 FileOutcome ConvertFile(const std::string& inputName, Ports ports) {
   RunState state;
-  state.inputName = inputName;
+  const bool standardInput = inputName == kStandardInputName;
+  state.inputName = standardInput ? "standard input" : inputName;
   state.reader.settings.pairing = SingleEndedPairing(ports);
-  std::optional<RunFailure> failure = ConvertFile(state);
-  return {std::move(failure), std::move(state.note), MixedModeNote(state.reader, inputName)};
+  std::optional<RunFailure> failure =
+      standardInput ? ConvertStandardInput(state) : ConvertFile(state);
+  return {std::move(failure), std::move(state.note), MixedModeNote(state.reader, state.inputName)};
 }
 
 // What --ports takes, for the usage failures.
@@ -239,6 +292,11 @@ Switches ReadSwitches(const CommandLine& commandLine) {
   return switches;
 }
 
+// Whether the names hold standard input more than once: it can be read only once.
+bool NamesStandardInputTwice(const std::vector<std::string>& names) {
+  return std::count(names.begin(), names.end(), kStandardInputName) > 1;
+}
+
 }  // namespace
 
 std::string CleanArgumentText(std::string_view raw) {
@@ -298,6 +356,10 @@ int Main(const CommandLine& commandLine) {
   const std::vector<std::string> names = InputNames(switches.names);
   if (names.empty()) {
     ShowUsage(std::string(UsageText()));
+    return kUsageStatus;
+  }
+  if (NamesStandardInputTwice(names)) {
+    ShowUsage(std::string(UsageText()) + "\nstandard input, \"-\", can be named only once");
     return kUsageStatus;
   }
   int status = 0;

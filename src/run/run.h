@@ -30,7 +30,9 @@ std::vector<std::string> InputNames(const CommandLine& commandLine);
 // and, where the platform needs it, all together at the end. Where the platform answers
 // switches, "-h" or "--help" alone shows the usage and what the program does, "--version" alone
 // its version, with status 0; where it has a usage switch ("/?"), that alone shows the usage,
-// with status 0. Never throws.
+// with status 0. The name "-" stands for standard input, whose table goes to standard output
+// with no result file; named twice, it is a usage failure (status 2) before any run. Never
+// throws.
 int Main(const CommandLine& commandLine);
 
 }  // namespace tarnwick
