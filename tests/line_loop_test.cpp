@@ -7,6 +7,7 @@
 
 #include "failure/failure.h"
 #include "failure_of.h"
+#include "run/record_row.h"
 
 namespace tarnwick {
 namespace {
@@ -340,6 +341,13 @@ TEST(ConsumeInput, ReadsThePairsNamedOnAFileNumberedEitherWay) {
       "2 and 4 at the other); |S21| + |S43| is 1.71 against 0.0283 for |S31| + |S42| at "
       "the first point, so this SDD21 is a coupling value: convert again with --ports "
       "1,3,2,4 for the insertion loss");
+  // The failure box's brief note names the same switch.
+  EXPECT_EQ(PortNumberingBrief("board.s4p", kDefaultPorts),
+            "board.s4p: its through paths look like S31 and S42, so SDD21 is a coupling value; "
+            "convert again with --ports 1,2,3,4");
+  EXPECT_EQ(PortNumberingBrief("board.s4p", otherWay),
+            "board.s4p: its through paths look like S21 and S43, so SDD21 is a coupling value; "
+            "convert again with --ports 1,3,2,4");
   // Coupling terms that cancel exactly fail; with strong through paths the other way, the
   // failure names the pairs to convert with.
   const std::string cancelling = NetworkPoint("# GHz S RI", true, "0.8 -0.3", "0 0", "0 0");
@@ -496,6 +504,23 @@ TEST(ConsumeInput, ReadsTheElementsThatTheCommentsBeforeTheOptionLineDeclare) {
     for (std::size_t block = 1; block <= input.size(); block += block < 40 ? 1 : 13) {
       ASSERT_EQ(Convert(input, block), c.result) << c.what << ", blocks of " << block;
     }
+  }
+  // The note says which element was taken, and that other pairs asked for could not apply.
+  for (const Ports ports : {kDefaultPorts, Ports{1, 2, 3, 4}}) {
+    RunState state;
+    state.inputName = "board.s4p";
+    state.reader.settings.pairing = SingleEndedPairing(ports);
+    ConsumeInput(state, kMixedModeBlock + std::string("# GHz S RI R 50\n") + DistinctPoint());
+    FinishInput(state);
+    EXPECT_EQ(state.out, kS31);
+    EXPECT_EQ(state.note, "");
+    EXPECT_EQ(
+        MixedModeNote(state.reader, state.inputName),
+        std::string("note: board.s4p: the comments before the option line declare "
+                    "mixed-mode data; SDD21 is their Sdd21, S31 of the file (row 3, pair 1)") +
+            (ports == kDefaultPorts
+                 ? ""
+                 : "; --ports 1,2,3,4 does not apply to the analyser's logical ports"));
   }
 }
 
