@@ -99,15 +99,24 @@ void ReadRows(RunState& state, const InputFile& input, PendingResult& result) {
 }
 
 // How one file's run ended: its failure, if any, and its notes, if any: the one that warns that
-// the table is not the insertion loss, and the one that only informs.
+// the table is not the insertion loss, and those that only inform.
 struct FileOutcome {
   std::optional<RunFailure> failure;
   std::string note;
-  std::string information;
+  std::string information;  // what a mixed-mode file declares
+  std::string movedNote;    // where the table went with its folder, which was moved
 };
 
+// The note that the table went with its folder, which was moved while it was written, to
+// `movedTo`.
+std::string MovedNote(const ResultFile& result) {
+  return "note: " + ShowControls(result.path) +
+         ": its folder was moved while the table was written; the table is at " +
+         ShowControls(result.movedTo);
+}
+
 // The run of one file: its own state, its own result, its own failure.
-std::optional<RunFailure> ConvertFile(RunState& state) {
+std::optional<RunFailure> ConvertFile(RunState& state, std::string& movedNote) {
   const std::string& inputName = state.inputName;
   try {
     const InputFile input(inputName);
@@ -125,6 +134,7 @@ std::optional<RunFailure> ConvertFile(RunState& state) {
     try {
       WriteRows(state.out, result);
       Commit(result);
+      if (!result.file.movedTo.empty()) movedNote = MovedNote(result.file);
     } catch (const ResultFailure&) {
       // After a failure of the input, that failure is what the user is told.
       if (!inputFailure) throw;
@@ -191,9 +201,11 @@ FileOutcome ConvertFile(const std::string& inputName, Ports ports) {
   const bool standardInput = inputName == kStandardInputName;
   state.inputName = standardInput ? "standard input" : inputName;
   state.reader.settings.pairing = SingleEndedPairing(ports);
+  std::string movedNote;
   std::optional<RunFailure> failure =
-      standardInput ? ConvertStandardInput(state) : ConvertFile(state);
-  return {std::move(failure), std::move(state.note), MixedModeNote(state.reader, state.inputName)};
+      standardInput ? ConvertStandardInput(state) : ConvertFile(state, movedNote);
+  return {std::move(failure), std::move(state.note), MixedModeNote(state.reader, state.inputName),
+          std::move(movedNote)};
 }
 
 // What --ports takes, for the usage failures.
@@ -365,13 +377,17 @@ int Main(const CommandLine& commandLine) {
   int status = 0;
   std::vector<FailedFile> failures;
   std::vector<std::string> notes;
-  for (const std::string& name : names) {
+  for (std::size_t index = 0; index < names.size(); ++index) {
+    const std::string& name = names[index];
+    BeginFile(name, index, names.size(), name == kStandardInputName);
     const FileOutcome outcome = ConvertFile(name, switches.ports);
     if (!outcome.information.empty()) ReportNote(outcome.information);
     if (!outcome.note.empty()) {
       ReportNote(outcome.note);
       notes.push_back(PortNumberingBrief(name, switches.ports));
     }
+    // Informs only: the table is whole, in another place than its name says.
+    if (!outcome.movedNote.empty()) ReportNote(outcome.movedNote);
     if (!outcome.failure) continue;
     failures.push_back({name, FormatFailure(*outcome.failure)});
     ReportFailure(failures.back().report);
