@@ -282,9 +282,9 @@ TEST(RealFiles, UnequalReferenceImpedancesAreRefused) {
   }
 }
 
-constexpr const char* kLinuxUsage = "usage: tarnwick [--ports A,B,C,D] filename.s4p ...\n";
+constexpr const char* kLinuxUsage = "usage: tarnwick filename.s4p ...\n";
 constexpr const char* kWindowsUsage =
-    "usage: Tarnwick.exe [--ports A,B,C,D] filename.s4p\n"
+    "usage: Tarnwick.exe filename.s4p\n"
     "Drop one or more .s4p files on Tarnwick.exe or on a shortcut to it: each gets a .csv file "
     "beside it.\n"
     "--ports A,B,C,D in a shortcut's target: the input pair A (+), B (-) and the output pair C "
@@ -330,7 +330,7 @@ TEST(Usage, TheLinuxProgramAnswersHelpAndVersion) {
     const std::string command = ShellQuote(kProgram) + " " + help + " >" + ShellQuote(out);
     EXPECT_EQ(std::system(command.c_str()), 0);
     EXPECT_EQ(ReadFile(out),
-              "usage: tarnwick [--ports A,B,C,D] filename.s4p ...\nWrites the differential "
+              "usage: tarnwick filename.s4p ...\nWrites the differential "
               "insertion loss SDD21 of each four-port Touchstone file into a .csv file beside "
               "it.\n--ports A,B,C,D  the input pair A (+), B (-) and the output pair C (+), D (-); "
               "1,3,2,4 unless given\n");

@@ -73,7 +73,7 @@ CommandLine ReadCommandLine(int argc, char** argv) {
   return line;
 }
 
-std::string_view UsageText() { return "usage: tarnwick [--ports A,B,C,D] filename.s4p ..."; }
+std::string_view UsageText() { return "usage: tarnwick filename.s4p ..."; }
 
 bool AnswersSwitches() { return true; }
 
