@@ -1,5 +1,6 @@
 // Fuzz target: the whole conversion over arbitrary bytes, in memory, through the same line
-// loop as a file run. The first byte chooses how the input is cut into blocks. Checks that the
+// loop as a file run. The first byte chooses how the input is cut into blocks and the pairs that
+// are read. Checks that the
 // run ends normally or with one documented failure on one line, that the table is the header
 // and complete rows of two numbers that read back, and that other cuttings give the same, also
 // with each block looked ahead in as the worker threads do, with the settings of the block before
@@ -31,9 +32,11 @@ struct Outcome {
 // `input` in blocks of `block` bytes; with `lag` above 0, each block is looked ahead in with the
 // settings the line loop held `lag` blocks earlier, as the worker threads assume settings taken
 // when a block was read, several blocks before the loop reaches it.
-Outcome Convert(std::string_view input, std::size_t block, std::size_t lag = 0) {
+Outcome Convert(std::string_view input, tarnwick::Ports ports, std::size_t block,
+                std::size_t lag = 0) {
   tarnwick::RunState state;
   state.inputName = "fuzz.s4p";
+  state.reader.settings.pairing = tarnwick::SingleEndedPairing(ports);
   tarnwick::WriteHeader(state.out);
   tarnwick::FoundRuns ahead;
   std::vector<tarnwick::LineSettings> earlier;  // the settings before each block
@@ -91,17 +94,20 @@ void CheckTable(std::string_view table) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
   const std::size_t block = 1 + data[0] % 64;
+  constexpr tarnwick::Ports kPorts[] = {
+      tarnwick::kDefaultPorts, {1, 2, 3, 4}, {2, 4, 1, 3}, {4, 1, 3, 2}};
+  const tarnwick::Ports ports = kPorts[data[0] / 64];
   const std::string_view input(reinterpret_cast<const char*>(data) + 1, size - 1);
-  const Outcome cut = Convert(input, block);
+  const Outcome cut = Convert(input, ports, block);
   CheckTable(cut.table);
   Require(cut.failure.find_first_of("\r\n") == std::string::npos, "the report is one line");
-  const Outcome whole = Convert(input, input.size() + 1);
+  const Outcome whole = Convert(input, ports, input.size() + 1);
   Require(cut.table == whole.table, "the table does not depend on the cutting");
   Require(cut.failure == whole.failure, "the failure does not depend on the cutting");
   // Blocks that can hold a run of whole records, which is what looking ahead finds.
   const std::size_t aheadBlock = 150 + data[0] * 7U % 1000;
   for (const std::size_t lag : {std::size_t{1}, std::size_t{2} + data[0] % 4}) {
-    const Outcome ahead = Convert(input, aheadBlock, lag);
+    const Outcome ahead = Convert(input, ports, aheadBlock, lag);
     Require(ahead.table == cut.table && ahead.failure == cut.failure && ahead.lines == cut.lines &&
                 ahead.records == cut.records,
             "looking ahead changes nothing, with the settings of any earlier block");

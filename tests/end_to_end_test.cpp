@@ -287,14 +287,19 @@ std::vector<std::string> Leftovers(const fs::path& folder) {
 }
 
 // What the program says of a real file that converts: only the splitter's ports are numbered
-// the other way round.
+// the other way round, and only the load measured in true mode declares mixed-mode data.
 std::string NoteFor(const std::string& name) {
+  if (name == "agilent_n5225a_load_true_mode_mixed_hz_ri") {
+    return "tarnwick: note: " + name +
+           ".s4p: the comments before the option line declare mixed-mode data; SDD21 is their "
+           "Sdd21, S31 of the file (row 3, pair 1)\n";
+  }
   if (name != "minicircuits_zx10q_mhz_db_nonascii") return "";
   return "tarnwick: note: " + name +
          ".s4p: the through paths look like S31 and S42 (ports 1 and 2 at one end, 3 and 4 at "
          "the other); |S31| + |S42| is 1.99 against 0.0232 for |S21| + |S43| at the first "
-         "point, so this SDD21 is a coupling value: renumber ports 2 and 3 to get the insertion "
-         "loss\n";
+         "point, so this SDD21 is a coupling value: convert again with --ports 1,2,3,4 for the "
+         "insertion loss\n";
 }
 
 TEST(RealFiles, ConvertToTheirReferenceRows) {
@@ -319,6 +324,10 @@ TEST(RealFiles, ConvertToTheirReferenceRows) {
        "6000000000,-9.87571894787622"},
       {"touchstone2_example_lower_ghz_ma_equal_ref", 2, "5000000000,-9.87571894787622",
        "6000000000,-9.87571894787622"},
+      {"agilent_n5225a_load_single_ended_hz_ri", 2001, "1000000000,-71.5516242764425",
+       "11000000000,-52.4169237652253"},
+      {"agilent_n5225a_load_true_mode_mixed_hz_ri", 2001, "1000000000,-73.164997636432",
+       "11000000000,-52.1271221054679"},
   };
   const fs::path folder = NewFolder();
   for (const Case& c : cases) {
@@ -341,8 +350,9 @@ TEST(RealFiles, ConvertToTheirReferenceRowsWhenReadAheadOnEveryCore) {
   // Each file repeated whole up to a few mebibytes: large inputs are read ahead by worker
   // threads, and every repetition must give the reference rows again.
   const fs::path folder = NewFolder();
-  for (const char* name : {"rs_znb8_hz_ri", "minicircuits_zx10q_mhz_db_nonascii",
-                           "cst_example_4ports_mhz_ma", "agilent_e5071b_hz_db_r75_tabs"}) {
+  for (const char* name :
+       {"rs_znb8_hz_ri", "minicircuits_zx10q_mhz_db_nonascii", "cst_example_4ports_mhz_ma",
+        "agilent_e5071b_hz_db_r75_tabs", "agilent_n5225a_load_true_mode_mixed_hz_ri"}) {
     const std::string once = ReadFile(kData / "real" / (std::string(name) + ".s4p"));
     const std::string rows = ReadFile(kData / "expected" / (std::string(name) + ".csv"));
     std::string input;
@@ -358,6 +368,39 @@ TEST(RealFiles, ConvertToTheirReferenceRowsWhenReadAheadOnEveryCore) {
     EXPECT_EQ(outcome.errors, NoteFor(name)) << name;
     ExpectSameTable(ReadFile(folder / (std::string(name) + ".csv")), expected, name);
   }
+}
+
+// The decibel values of a table's rows.
+std::vector<double> Decibels(const std::string& table) {
+  std::vector<double> values;
+  for (const std::string& line : Lines(table)) {
+    const std::size_t comma = line.find(',');
+    if (comma != std::string::npos && line[0] != '"')
+      values.push_back(std::stod(line.substr(comma + 1)));
+  }
+  return values;
+}
+
+TEST(RealFiles, ALoadMeasuredSingleEndedAndInTrueModeGivesOneTable) {
+  // One load measured two ways: read by the true-mode file's declaration, the tables differ by
+  // the measurement's noise alone (read single-ended, by about 15 dB).
+  const fs::path folder = NewFolder();
+  const std::string single = "agilent_n5225a_load_single_ended_hz_ri";
+  const std::string mixed = "agilent_n5225a_load_true_mode_mixed_hz_ri";
+  for (const std::string& name : {single, mixed}) {
+    fs::copy_file(kData / "real" / (name + ".s4p"), folder / (name + ".s4p"));
+  }
+  const Outcome outcome = RunProgram(folder, {single + ".s4p", mixed + ".s4p"});
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.errors, NoteFor(mixed));
+  const std::vector<double> one = Decibels(ReadFile(folder / (single + ".csv")));
+  const std::vector<double> other = Decibels(ReadFile(folder / (mixed + ".csv")));
+  ASSERT_EQ(one.size(), 2001u);
+  ASSERT_EQ(other.size(), one.size());
+  std::vector<double> differences;
+  for (std::size_t i = 0; i < one.size(); ++i) differences.push_back(std::fabs(one[i] - other[i]));
+  std::nth_element(differences.begin(), differences.begin() + 1000, differences.end());
+  EXPECT_LT(differences[1000], 1.0);
 }
 
 TEST(RealFiles, UnequalReferenceImpedancesAreRefused) {
@@ -379,10 +422,13 @@ TEST(RealFiles, UnequalReferenceImpedancesAreRefused) {
   }
 }
 
+constexpr const char* kLinuxUsage = "usage: tarnwick filename.s4p ...\n";
 constexpr const char* kWindowsUsage =
     "usage: Tarnwick.exe filename.s4p\n"
     "Drop one or more .s4p files on Tarnwick.exe or on a shortcut to it: each gets a .csv file "
-    "beside it.\n";
+    "beside it.\n"
+    "--ports A,B,C,D in a shortcut's target: the input pair A (+), B (-) and the output pair C "
+    "(+), D (-); 1,3,2,4 unless given\n";
 
 TEST(Usage, ShownWhenNoNameIsGivenAndNothingIsCreated) {
   std::vector<std::vector<std::string>> cases = {{}, {""}};
@@ -395,7 +441,7 @@ TEST(Usage, ShownWhenNoNameIsGivenAndNothingIsCreated) {
     const fs::path folder = NewFolder();
     const Outcome outcome = RunProgram(folder, arguments);
     EXPECT_EQ(outcome.status, 2);
-    EXPECT_EQ(outcome.errors, kPosix ? "usage: tarnwick filename.s4p ...\n" : kWindowsUsage);
+    EXPECT_EQ(outcome.errors, kPosix ? kLinuxUsage : kWindowsUsage);
     EXPECT_TRUE(fs::is_empty(folder));
   }
 }
@@ -424,8 +470,10 @@ TEST(Usage, TheLinuxProgramAnswersHelpAndVersion) {
     const std::string command = ShellQuote(kProgram) + " " + help + " >" + ShellQuote(out);
     EXPECT_EQ(std::system(command.c_str()), 0);
     EXPECT_EQ(ReadFile(out),
-              "usage: tarnwick filename.s4p ...\nWrites the differential insertion loss SDD21 of "
-              "each four-port Touchstone file into a .csv file beside it.\n");
+              "usage: tarnwick filename.s4p ...\nWrites the differential "
+              "insertion loss SDD21 of each four-port Touchstone file into a .csv file beside "
+              "it.\n--ports A,B,C,D  the input pair A (+), B (-) and the output pair C (+), D (-); "
+              "1,3,2,4 unless given\n");
   }
   const std::string command = ShellQuote(kProgram) + " --version >" + ShellQuote(out);
   EXPECT_EQ(std::system(command.c_str()), 0);
@@ -461,6 +509,106 @@ TEST(Usage, TheWindowsProgramAnswersItsSwitchesInABoxOrOnARedirectedStandardErro
     EXPECT_TRUE(logged.boxes.empty()) << argument;
     EXPECT_FALSE(fs::exists(folder / "-x.csv")) << argument;
   }
+}
+
+TEST(Ports, TheSwitchNamesThePairsOrIsAUsageFailureBeforeAnyFileIsTouched) {
+  // Through paths S31 and S42 of 0.99 each: ports 1 and 2 at one end, 3 and 4 at the other.
+  const char* const crossed =
+      "# GHz S MA R 50\r\n"
+      "1 0.01 0 0.001 0 0.99 -30 0 0\r\n"
+      "0.001 0 0.01 0 0 0 0.99 -30\r\n"
+      "0.99 -30 0 0 0.01 0 0.001 0\r\n"
+      "0 0 0.99 -30 0.001 0 0.01 0\r\n";
+  const std::string insertionLoss = std::string(kHeader) + "1000000000,-0.0872961080490027\r\n";
+  const std::string coupling = std::string(kHeader) + "1000000000,-60\r\n";
+  const std::string expected =
+      "; it takes A,B,C,D, the ports 1 to 4 each once: the input pair A (+) and B (-), the "
+      "output pair C (+) and D (-)\n";
+  struct Case {
+    std::vector<std::string> arguments;
+    int status;
+    std::string errors;
+    std::string table;  // of crossed.csv; empty when none may be written
+  };
+  const Case cases[] = {
+      {{"--ports", "1,2,3,4", "crossed.s4p"}, 0, "", insertionLoss},
+      {{"--ports=1,2,3,4", "crossed.s4p"}, 0, "", insertionLoss},
+      {{"--ports", "2,1,4,3", "crossed.s4p"}, 0, "", insertionLoss},  // both pairs reversed
+      {{"--ports", "1,3,2,4", "crossed.s4p"},
+       0,
+       "tarnwick: note: crossed.s4p: the through paths look like S31 and S42 (ports 1 and 2 at "
+       "one end, 3 and 4 at the other); |S31| + |S42| is 1.98 against 0.002 for |S21| + |S43| "
+       "at the first point, so this SDD21 is a coupling value: convert again with --ports "
+       "1,2,3,4 for the insertion loss\n",
+       coupling},
+      {{"--ports"}, 2, "tarnwick: --ports needs a value" + expected, ""},
+      {{"--ports=", "crossed.s4p"}, 2, "tarnwick: --ports needs a value" + expected, ""},
+      {{"--ports", "1,2,5,4", "crossed.s4p"},
+       2,
+       "tarnwick: --ports \"1,2,5,4\": port 5 is not one of 1 to 4" + expected,
+       ""},
+      {{"--ports", "1,2,0,4", "crossed.s4p"},
+       2,
+       "tarnwick: --ports \"1,2,0,4\": port 0 is not one of 1 to 4" + expected,
+       ""},
+      {{"--ports", "1,2,2,4", "crossed.s4p"},
+       2,
+       "tarnwick: --ports \"1,2,2,4\": port 2 is named twice" + expected,
+       ""},
+      {{"--ports", "1,2,3", "crossed.s4p"},
+       2,
+       "tarnwick: --ports \"1,2,3\": three ports" + expected,
+       ""},
+      {{"--ports", "1,2,3,4,1", "crossed.s4p"},
+       2,
+       "tarnwick: --ports \"1,2,3,4,1\": five ports" + expected,
+       ""},
+      {{"--ports", "1,,3,4", "crossed.s4p"},
+       2,
+       "tarnwick: --ports \"1,,3,4\": a port is missing between commas" + expected,
+       ""},
+      {{"--ports", "1 2 3 4", "crossed.s4p"},
+       2,
+       "tarnwick: --ports \"1 2 3 4\": only digits and commas" + expected,
+       ""},
+      {{"--ports", "crossed.s4p"},
+       2,
+       "tarnwick: --ports \"crossed.s4p\": only digits and commas" + expected,
+       ""},
+      {{"--ports", "1,2,3,4", "--ports=1,2,3,4", "crossed.s4p"},
+       2,
+       "tarnwick: --ports is given twice; give it once, before the names\n",
+       ""},
+      {{"--port", "1,2,3,4", "crossed.s4p"},
+       2,
+       "tarnwick: \"--port\" is not a switch; the one switch is --ports A,B,C,D, before the "
+       "names\n",
+       ""},
+      // The switch alone names no file.
+      {{"--ports", "1,2,3,4"}, 2, kPosix ? kLinuxUsage : kWindowsUsage, ""},
+  };
+  for (const Case& c : cases) {
+    const fs::path folder = NewFolder();
+    WriteFile(folder / "crossed.s4p", crossed);
+    const Outcome outcome = RunProgram(folder, c.arguments);
+    std::string what;
+    for (const std::string& argument : c.arguments) what += argument + " ";
+    EXPECT_EQ(outcome.status, c.status) << what;
+    EXPECT_EQ(outcome.errors, c.errors) << what;
+    if (c.table.empty()) {
+      EXPECT_FALSE(fs::exists(folder / "crossed.csv")) << what;
+    } else {
+      ExpectSameTable(ReadFile(folder / "crossed.csv"), c.table, what.c_str());
+    }
+    EXPECT_EQ(ReadFile(folder / "crossed.s4p"), crossed) << what;
+  }
+  // A file whose name is the whole command is still that file.
+  const fs::path folder = NewFolder();
+  WriteFile(folder / "--ports 1,2,3,4 crossed.s4p", crossed);
+  const Outcome outcome = RunProgram(folder, {"--ports", "1,2,3,4", "crossed.s4p"});
+  EXPECT_EQ(outcome.status, 0) << outcome.errors;
+  ExpectSameTable(ReadFile(folder / "--ports 1,2,3,4 crossed.csv"), coupling, "a switch-like name");
+  EXPECT_FALSE(fs::exists(folder / "crossed.csv"));
 }
 
 TEST(Names, ResultIsCreatedBesideTheInputUnderItsDerivedName) {
@@ -531,8 +679,8 @@ TEST(ManyFiles, AFileNumberedTheOtherWayGetsANoteAndItsTable) {
   EXPECT_EQ(outcome.errors,
             "tarnwick: note: crossed.s4p: the through paths look like S31 and S42 (ports 1 and 2 "
             "at one end, 3 and 4 at the other); |S31| + |S42| is 1.98 against 0.002 for |S21| + "
-            "|S43| at the first point, so this SDD21 is a coupling value: renumber ports 2 and 3 "
-            "to get the insertion loss\n");
+            "|S43| at the first point, so this SDD21 is a coupling value: convert again with "
+            "--ports 1,2,3,4 for the insertion loss\n");
   // The table is written as always: the coupling value it is.
   ExpectSameTable(ReadFile(folder / "crossed.csv"), std::string(kHeader) + "1000000000,-60\r\n",
                   "crossed.csv");
@@ -696,9 +844,8 @@ TEST(StandardInput, StandsOnceAmongFilesAndTwiceIsAUsageFailure) {
     WriteFile(other / "b.s4p", kGoodFile);
     outcome = RunFilter(other, twice, input, false);
     EXPECT_EQ(outcome.status, 2);
-    EXPECT_EQ(outcome.errors,
-              std::string(kPosix ? "usage: tarnwick filename.s4p ...\n" : kWindowsUsage) +
-                  "standard input, \"-\", can be named only once\n");
+    EXPECT_EQ(outcome.errors, std::string(kPosix ? kLinuxUsage : kWindowsUsage) +
+                                  "standard input, \"-\", can be named only once\n");
     EXPECT_EQ(outcome.output, "");
     EXPECT_FALSE(fs::exists(other / "a.csv"));  // nothing is converted
   }

@@ -2,20 +2,25 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "failure/failure.h"
 #include "failure_of.h"
+#include "run/record_row.h"
 
 namespace tarnwick {
 namespace {
 
 using namespace std::string_literals;
 
-// The rows of `input` fed in blocks of `block` bytes, or the failure's full report.
-std::string Convert(std::string_view input, std::size_t block = 1 << 20) {
+// The rows of `input` fed in blocks of `block` bytes with the pairs `ports`, or the failure's
+// full report.
+std::string Convert(std::string_view input, std::size_t block = 1 << 20,
+                    Ports ports = kDefaultPorts) {
   RunState state;
   state.inputName = "board.s4p";
+  state.reader.settings.pairing = SingleEndedPairing(ports);
   const auto failure = FailureOf([&] {
     for (std::size_t at = 0; at < input.size(); at += block) {
       ConsumeInput(state, input.substr(at, block));
@@ -157,9 +162,10 @@ TEST(ConsumeInput, NamesTheLineThatHoldsWhatARecordFailsOn) {
 }
 
 // The note on the port numbering that `input` gives, with its figures, or what ends the run.
-std::string NoteOf(const std::string& input) {
+std::string NoteOf(const std::string& input, Ports ports = kDefaultPorts) {
   RunState state;
   state.inputName = "board.s4p";
+  state.reader.settings.pairing = SingleEndedPairing(ports);
   const auto failure = FailureOf([&] {
     ConsumeInput(state, input);
     FinishInput(state);
@@ -228,8 +234,294 @@ TEST(ConsumeInput, NotesAFirstPointWhoseThroughPathsAreS31AndS42) {
   EXPECT_EQ(note,
             "note: board.s4p: the through paths look like S31 and S42 (ports 1 and 2 at one end, "
             "3 and 4 at the other); |S31| + |S42| is 2 against 0.002 for |S21| + |S43| at the "
-            "first point, so this SDD21 is a coupling value: renumber ports 2 and 3 to get the "
-            "insertion loss");
+            "first point, so this SDD21 is a coupling value: convert again with --ports 1,2,3,4 "
+            "for the insertion loss");
+}
+
+// One point of a four-port whose ends are ports 1 and 3, 2 and 4, or (`swapped`, ports 2 and 3
+// renumbered) 1 and 2, 3 and 4: through paths `t`, far-end coupling `x`, near-end coupling `n`
+// and reflections `r`, each a pair as the format writes it.
+std::string NetworkPoint(const char* option, bool swapped, const char* t, const char* x,
+                         const char* n, const char* r = "0 0") {
+  const char* m[5][5] = {};
+  for (int i = 1; i <= 4; ++i) m[i][i] = r;
+  const auto both = [&](int row, int column, const char* value) {
+    m[row][column] = m[column][row] = value;
+  };
+  both(2, 1, t);
+  both(4, 3, t);
+  both(4, 1, x);
+  both(2, 3, x);
+  both(3, 1, n);
+  both(4, 2, n);
+  const int renumbered[5] = {0, 1, swapped ? 3 : 2, swapped ? 2 : 3, 4};
+  std::string text = std::string(option) + "\n1";
+  for (int row = 1; row <= 4; ++row) {
+    for (int column = 1; column <= 4; ++column) {
+      text += std::string(" ") + m[renumbered[row]][renumbered[column]];
+    }
+    text += "\n";
+  }
+  return text;
+}
+
+// A row at 1 GHz with `decibels`: exactly on Linux; on Windows, whose cos, sin, pow and log are
+// its own, to within a few units in the last place.
+void ExpectRow(const std::string& row, const std::string& decibels, const std::string& what) {
+#ifdef _WIN32
+  ASSERT_EQ(row.substr(0, 11), "1000000000,") << what;
+  EXPECT_NEAR(std::stod(row.substr(11)), std::stod(decibels),
+              std::fabs(std::stod(decibels)) * 1e-13)
+      << what;
+#else
+  EXPECT_EQ(row, "1000000000," + decibels + "\r\n") << what;
+#endif
+}
+
+TEST(ConsumeInput, ReadsThePairsNamedOnAFileNumberedEitherWay) {
+  struct Format {
+    const char* option;
+    const char *t, *x, *n, *r;
+    const char* through;   // SDD21 of the pairs that match the numbering
+    const char* coupling;  // SDD21 of the other pairs
+    const char* figures;   // the note's "crossed against expected"
+  };
+  const Format formats[] = {
+      {"# GHz S MA", "0.9 -30", "0.05 60", "0.02 100", "0.1 0", "-0.901766460700358",
+       "-28.6394218123685", "1.8 against 0.04"},
+      {"# GHz S DB", "-1 -30", "-26 60", "-34 100", "-20 0", "-0.986288230790829",
+       "-28.6078087235516", "1.78 against 0.0399"},
+      {"# GHz S RI", "0.8 -0.3", "0.04 0.02", "0.01 -0.01", "0.1 0", "-1.67491087293764",
+       "-27.4472749489669", "1.71 against 0.0283"},
+  };
+  const Ports otherWay{1, 2, 3, 4};
+  for (const Format& f : formats) {
+    for (const bool swapped : {false, true}) {
+      const std::string input = NetworkPoint(f.option, swapped, f.t, f.x, f.n, f.r);
+      for (const Ports ports : {kDefaultPorts, otherWay}) {
+        const bool matches = swapped == (ports == otherWay);
+        const std::string what = std::string(f.option) + (swapped ? ", 1,2 / 3,4" : ", 1,3 / 2,4") +
+                                 (ports == otherWay ? ", --ports 1,2,3,4" : ", default");
+        ExpectRow(Convert(input, 1 << 20, ports), matches ? f.through : f.coupling, what);
+        // Numbered the other way and read with the other pairs, the same elements in the same
+        // order: the same bytes.
+        EXPECT_EQ(Convert(input, 1 << 20, ports),
+                  Convert(NetworkPoint(f.option, !swapped, f.t, f.x, f.n, f.r), 1 << 20,
+                          ports == otherWay ? kDefaultPorts : otherWay))
+            << what;
+        // The note names the pairs that give the insertion loss.
+        RunState state;
+        state.inputName = "board.s4p";
+        state.reader.settings.pairing = SingleEndedPairing(ports);
+        ConsumeInput(state, input);
+        const std::string advice = std::string(
+                                       "so this SDD21 is a coupling value: convert again "
+                                       "with --ports ") +
+                                   (ports == otherWay ? "1,3,2,4" : "1,2,3,4") +
+                                   " for the insertion loss";
+        EXPECT_EQ(state.note.empty(), matches) << what;
+        if (!matches) {
+          EXPECT_EQ(NoteOf(input, ports), f.figures) << what;
+          EXPECT_NE(state.note.find(advice), std::string::npos) << what << ": " << state.note;
+        }
+      }
+    }
+  }
+  // The other pairs' note names their elements and ends.
+  EXPECT_EQ(
+      [&] {
+        RunState state;
+        state.inputName = "board.s4p";
+        state.reader.settings.pairing = SingleEndedPairing(otherWay);
+        ConsumeInput(state,
+                     NetworkPoint("# GHz S RI", false, "0.8 -0.3", "0.04 0.02", "0.01 -0.01"));
+        return state.note;
+      }(),
+      "note: board.s4p: the through paths look like S21 and S43 (ports 1 and 3 at one end, "
+      "2 and 4 at the other); |S21| + |S43| is 1.71 against 0.0283 for |S31| + |S42| at "
+      "the first point, so this SDD21 is a coupling value: convert again with --ports "
+      "1,3,2,4 for the insertion loss");
+  // The failure box's brief note names the same switch.
+  EXPECT_EQ(PortNumberingBrief("board.s4p", kDefaultPorts),
+            "board.s4p: its through paths look like S31 and S42, so SDD21 is a coupling value; "
+            "convert again with --ports 1,2,3,4");
+  EXPECT_EQ(PortNumberingBrief("board.s4p", otherWay),
+            "board.s4p: its through paths look like S21 and S43, so SDD21 is a coupling value; "
+            "convert again with --ports 1,3,2,4");
+  // Coupling terms that cancel exactly fail; with strong through paths the other way, the
+  // failure names the pairs to convert with.
+  const std::string cancelling = NetworkPoint("# GHz S RI", true, "0.8 -0.3", "0 0", "0 0");
+  EXPECT_EQ(Convert(cancelling),
+            "failure 15: invalid argument: board.s4p line 5: the SDD21 magnitude is zero; S21, "
+            "S41, S23 and S43 are all zero: the through paths may be S31 and S42 (ports 1-2 in, "
+            "3-4 out), which this pairing reads as isolation; convert again with --ports 1,2,3,4 "
+            "for the insertion loss");
+  EXPECT_EQ(Convert(NetworkPoint("# GHz S MA", false, "0.8 -30", "0.01 10", "0.01 10"), 1 << 20,
+                    otherWay),
+            "failure 15: invalid argument: board.s4p line 5: the SDD21 magnitude is zero; convert "
+            "again with --ports 1,3,2,4 for the insertion loss");
+  EXPECT_EQ(Convert(cancelling, 1 << 20, otherWay), "1000000000,-1.36677139879544\r\n");
+}
+
+// One RI point whose every element has a modulus of its own: Src = 0.rc + j rc / 100.
+std::string DistinctPoint() {
+  std::string text = "1";
+  for (int row = 1; row <= 4; ++row) {
+    for (int column = 1; column <= 4; ++column) {
+      char pair[32];
+      std::snprintf(pair, sizeof pair, " 0.%d%d %.2f", row, column, row * column / 100.0);
+      text += pair;
+    }
+    text += "\n";
+  }
+  return text;
+}
+
+// The decibels of the element each case takes: |Src| of DistinctPoint.
+constexpr const char* kS21 = "1000000000,-13.5163998901907\r\n";
+constexpr const char* kS12 = "1000000000,-18.2973828460504\r\n";
+constexpr const char* kS43 = "1000000000,-7.00492701299512\r\n";
+constexpr const char* kS31 = "1000000000,-10.1322826573375\r\n";
+// SDD21 of the same point read single-ended, ports 1,3 in and 2,4 out.
+constexpr const char* kSingleEnded = "1000000000,-33.9794000867204\r\n";
+
+TEST(ConsumeInput, ReadsTheElementThatMixedModeOrderDeclares) {
+  struct Case {
+    const char* order;
+    Ports ports;
+    std::string result;
+  };
+  const std::string unsupported = "failure 20: unsupported file: board.s4p line 4: ";
+  const Case cases[] = {
+      {"D1,3 D2,4 C1,3 C2,4", kDefaultPorts, kS21},
+      {"d3,1 d4,2 c3,1 c4,2", kDefaultPorts, kS21},  // either polarity, either case
+      {"D2,4 D1,3 C2,4 C1,3", kDefaultPorts, kS12},
+      {"C1,3 C2,4 D1,3 D2,4", kDefaultPorts, kS43},
+      {"D2,1 D4,3 C2,1 C4,3", {1, 2, 3, 4}, kS21},
+      {"  D2,1\tD4,3 C2,1 C4,3 ! the pairs", {2, 1, 4, 3}, kS21},
+      {"D2,1 D4,3 C2,1 C4,3", kDefaultPorts,
+       unsupported + "[Mixed-Mode Order] \"D2,1 D4,3 C2,1 C4,3\" holds no differential mode of "
+                     "the pairs asked for, 1,3 in and 2,4 out; convert again with --ports 1,2,3,4"},
+      {"D1,2 C1,2 S3 S4", kDefaultPorts,
+       unsupported + "[Mixed-Mode Order] \"D1,2 C1,2 S3 S4\" holds no differential mode of the "
+                     "pairs asked for, 1,3 in and 2,4 out"},
+      {"D1,3 D2,4 C1,3", kDefaultPorts,
+       unsupported + "[Mixed-Mode Order] \"D1,3 D2,4 C1,3\" is not four different descriptors "
+                     "Dx,y, Cx,y or Sx of ports 1 to 4"},
+      {"D1,3 D2,4 C1,3 C2,4 S1", kDefaultPorts,
+       unsupported + "[Mixed-Mode Order] \"D1,3 D2,4 C1,3 C2,4 S1\" is not four different "
+                     "descriptors Dx,y, Cx,y or Sx of ports 1 to 4"},
+      {"D1,3 D1,3 C1,3 C2,4", kDefaultPorts,
+       unsupported + "[Mixed-Mode Order] \"D1,3 D1,3 C1,3 C2,4\" is not four different "
+                     "descriptors Dx,y, Cx,y or Sx of ports 1 to 4"},
+      {"D1,1 D2,4 X1,3 S5", kDefaultPorts,
+       unsupported + "[Mixed-Mode Order] \"D1,1 D2,4 X1,3 S5\" is not four different "
+                     "descriptors Dx,y, Cx,y or Sx of ports 1 to 4"},
+      {"", kDefaultPorts,
+       unsupported + "[Mixed-Mode Order] \"\" is not four different descriptors Dx,y, Cx,y or "
+                     "Sx of ports 1 to 4"},
+  };
+  for (const Case& c : cases) {
+    const std::string input =
+        "[Version] 2.0\n# GHz S RI R 50\n[Number of Ports] 4\n"
+        "[Mixed-Mode Order] " +
+        std::string(c.order) + "\n" + DistinctPoint();
+    EXPECT_EQ(Convert(input, 1 << 20, c.ports), c.result) << c.order;
+  }
+  // In a triangle, the element a mixed-mode order names stands where the triangle holds it.
+  EXPECT_EQ(Convert("[Version] 2.0\n# GHz S RI R 50\n[Number of Ports] 4\n[Matrix Format] Upper\n"
+                    "[Mixed-Mode Order] D1,3 D2,4 C1,3 C2,4\n"
+                    "1 0.1 0 0.21 0.02 0 0 0 0\n0.3 0 0 0 0 0\n0.1 0 0 0\n0.1 0\n"),
+            kS21);
+  // After the data has begun, the order can no longer apply to every point.
+  EXPECT_EQ(Convert("[Version] 2.0\n# GHz S RI R 50\n[Number of Ports] 4\n" + DistinctPoint() +
+                    "[Mixed-Mode Order] D1,3 D2,4 C1,3 C2,4\n"),
+            std::string(kSingleEnded) +
+                "failure 20: unsupported file: board.s4p line 8: [Mixed-Mode Order] comes after "
+                "data; it must come before them");
+}
+
+// The analyser's block as it writes it, over four comment lines.
+constexpr const char* kMixedModeBlock =
+    "!S4P File: Measurements: <Sdd11,Sdc11,Sdd12,Sdc12>,\n"
+    "!<Scd11,Scc11,Scd12,Scc12>,\n"
+    "!<Sdd21,Sdc21,Sdd22,Sdc22>,\n"
+    "!<Scd21,Scc21,Scd22,Scc22>:\n";
+
+TEST(ConsumeInput, ReadsTheElementsThatTheCommentsBeforeTheOptionLineDeclare) {
+  struct Case {
+    const char* what;
+    std::string comments;
+    std::string result;
+  };
+  const std::string unsupported = "failure 20: unsupported file: board.s4p line ";
+  const Case cases[] = {
+      {"mixed-mode, over four lines", kMixedModeBlock, kS31},
+      {"mixed-mode, on one line, spaced",
+       "! Measurements:  <Sdd11, Sdc11, Sdd12, Sdc12>, <Scd11, Scc11, Scd12, Scc12>, "
+       "<Scc21, Sdc21, Sdd22, Sdd21>, <Scd21, Sdd12, Scd22, Scc22> :  ! end\n",
+       "1000000000,-8.86056647693163\r\n"},
+      {"single-ended in the usual order",
+       "!S4P File: Measurements: <S11,S12,S13,S14>,\n!<S21,S22,S23,S24>,\n!<S31,S32,S33,S34>,\n"
+       "!<S41,S42,S43,S44>:\n",
+       kSingleEnded},
+      {"after the option line, only a comment", "", kSingleEnded},
+      {"the word in another comment", "! Measurements: 16 averages, IF 1 kHz\n", kSingleEnded},
+      {"single-ended in another order",
+       "! Measurements: <S11,S21,S31,S41>, <S12,S22,S32,S42>, <S13,S23,S33,S43>, "
+       "<S14,S24,S34,S44>:\n",
+       unsupported +
+           "1: the comments' Measurements block names its elements in another order or of "
+           "several kinds, from \"<S11,S21,S31,S41>, <S12,S22,S32,S42>, <S13,S23,S33,S43>, "
+           "<S1...\"; only S11 to S44 row by row, or mixed-mode elements alone, can be read"},
+      {"names of another kind",
+       "! Measurements: <Y11,Y12,Y13,Y14>, <Y21,Y22,Y23,Y24>, <Y31,Y32,Y33,Y34>, "
+       "<Y41,Y42,Y43,Y44>:\n",
+       unsupported + "1: the comments' Measurements block names \"Y11\", which is neither a "
+                     "single-ended element S11 to S44 nor a mixed-mode one (Sdd, Sdc, Scd or "
+                     "Scc with logical ports 1 and 2)"},
+      {"mixed-mode without Sdd21",
+       "! Measurements: <Sdd11,Sdc11,Sdd12,Sdc12>, <Scd11,Scc11,Scd12,Scc12>, "
+       "<Sdd22,Sdc21,Sdd22,Sdc22>, <Scd21,Scc21,Scd22,Scc22>:\n",
+       unsupported + "1: the comments' Measurements block declares mixed-mode data without "
+                     "Sdd21: \"<Sdd11,Sdc11,Sdd12,Sdc12>, <Scd11,Scc11,Scd12,Scc12>, <Sdd22...\""},
+      {"three names in a row",
+       "! Measurements: <Sdd11,Sdc11,Sdd12>, <Scd11,Scc11,Scd12,Scc12>, "
+       "<Sdd21,Sdc21,Sdd22,Sdc22>, <Scd21,Scc21,Scd22,Scc22>:\n",
+       unsupported + "1: the comments' Measurements block \"<Sdd11,Sdc11,Sdd12>, "
+                     "<Scd11,Scc11,Scd12,Scc12>, <Sdd21,Sdc21...\" cannot be read; it names the "
+                     "16 elements row by row, as <S11,S12,S13,S14>, and so on to a closing \":\""},
+      {"not closed before the option line",
+       "!S4P File: Measurements: <Sdd11,Sdc11,Sdd12,Sdc12>,\n!<Scd11,Scc11,Scd12,Scc12>,\n",
+       unsupported + "3: the comments' Measurements block \"<Sdd11,Sdc11,Sdd12,Sdc12>,<Scd11,"
+                     "Scc11,Scd12,Scc12>,\" has no closing \":\" before the option line"},
+  };
+  for (const Case& c : cases) {
+    const std::string input = c.comments + "# GHz S RI R 50\n" +
+                              (c.comments.empty() ? std::string(kMixedModeBlock) : "") +
+                              DistinctPoint();
+    // Whatever the cutting of the input, a cut comment declares what it would whole.
+    for (std::size_t block = 1; block <= input.size(); block += block < 40 ? 1 : 13) {
+      ASSERT_EQ(Convert(input, block), c.result) << c.what << ", blocks of " << block;
+    }
+  }
+  // The note says which element was taken, and that other pairs asked for could not apply.
+  for (const Ports ports : {kDefaultPorts, Ports{1, 2, 3, 4}}) {
+    RunState state;
+    state.inputName = "board.s4p";
+    state.reader.settings.pairing = SingleEndedPairing(ports);
+    ConsumeInput(state, kMixedModeBlock + std::string("# GHz S RI R 50\n") + DistinctPoint());
+    FinishInput(state);
+    EXPECT_EQ(state.out, kS31);
+    EXPECT_EQ(state.note, "");
+    EXPECT_EQ(
+        MixedModeNote(state.reader, state.inputName),
+        std::string("note: board.s4p: the comments before the option line declare "
+                    "mixed-mode data; SDD21 is their Sdd21, S31 of the file (row 3, pair 1)") +
+            (ports == kDefaultPorts
+                 ? ""
+                 : "; --ports 1,2,3,4 does not apply to the analyser's logical ports"));
+  }
 }
 
 TEST(ConsumeInput, ReadsAnIndentedOptionLine) {
@@ -294,8 +586,9 @@ TEST(ConsumeInput, ReadsTouchstoneTwoKeywords) {
        "failure 20: unsupported file: board.s4p line 4: matrix format \"Diagonal\" is not Full, "
        "Lower or Upper"},
       {head + "[Mixed-Mode Order] D2,1 D4,3 C2,1 C4,3\n",
-       "failure 20: unsupported file: board.s4p line 4: the file holds mixed-mode parameters "
-       "already; only single-ended S-parameters can be converted"},
+       "failure 20: unsupported file: board.s4p line 4: [Mixed-Mode Order] \"D2,1 D4,3 C2,1 "
+       "C4,3\" holds no differential mode of the pairs asked for, 1,3 in and 2,4 out; convert "
+       "again with --ports 1,2,3,4"},
   };
   for (const Case& c : cases) {
     // The fast path must not take a line that a keyword has given another meaning.

@@ -25,9 +25,11 @@ std::string Outcome(const RunState& state, const std::optional<RunFailure>& fail
 // `input` fed in blocks of `block` bytes; with `lookAhead`, each block is first looked ahead in
 // with the settings of `settings`: the state before the block, or the state after the first.
 enum class Settings { kNone, kCurrent, kAfterFirstBlock };
-std::string Convert(std::string_view input, std::size_t block, Settings settings) {
+std::string Convert(std::string_view input, std::size_t block, Settings settings,
+                    Ports ports = kDefaultPorts) {
   RunState state;
   state.inputName = "board.s4p";
+  state.reader.settings.pairing = SingleEndedPairing(ports);
   FoundRuns found;
   LineSettings first;
   const auto failure = FailureOf([&] {
@@ -106,17 +108,33 @@ std::string Generate(unsigned seed, int records, Fault fault, int oneLinePercent
   return text;
 }
 
+// The pairs a run reads: the default, the other common ones, and the element that an
+// analyser's comments declare as SDD21 (the same points after its Measurements block).
+struct Pairs {
+  Ports ports;
+  bool mixedMode;
+};
+constexpr Pairs kPairs[] = {{kDefaultPorts, false}, {{1, 2, 3, 4}, false}, {kDefaultPorts, true}};
+constexpr const char* kMixedModeBlock =
+    "!S4P File: Measurements: <Sdd11,Sdc11,Sdd12,Sdc12>,\r\n!<Scd11,Scc11,Scd12,Scc12>,\r\n"
+    "!<Sdd21,Sdc21,Sdd22,Sdc22>,\r\n!<Scd21,Scc21,Scd22,Scc22>:\r\n";
+
 TEST(FindRuns, GivesWhatReadingEveryLineGives) {
   for (const Fault fault : {Fault::kNone, Fault::kBadValue, Fault::kOverflow, Fault::kZeroMagnitude,
                             Fault::kShortRow, Fault::kMissingRow, Fault::kCutShort}) {
     for (unsigned seed = 1; seed <= 4; ++seed) {
-      // Mostly four-line points, or mostly one-line points, as many files hold.
-      const std::string input = Generate(seed, 600, fault, seed % 2 == 0 ? 90 : 1);
-      const std::string expected = Convert(input, 1 << 20, Settings::kNone);
-      for (const std::size_t block : {97U, 1000U, 4096U, 65536U}) {
-        for (const Settings settings : {Settings::kCurrent, Settings::kAfterFirstBlock}) {
-          ASSERT_EQ(Convert(input, block, settings), expected)
-              << "seed " << seed << ", fault " << int(fault) << ", blocks of " << block;
+      for (const Pairs& pairs : kPairs) {
+        // Mostly four-line points, or mostly one-line points, as many files hold.
+        const std::string input = (pairs.mixedMode ? kMixedModeBlock : "") +
+                                  Generate(seed, 600, fault, seed % 2 == 0 ? 90 : 1);
+        const std::string expected = Convert(input, 1 << 20, Settings::kNone, pairs.ports);
+        for (const std::size_t block : {97U, 1000U, 4096U, 65536U}) {
+          for (const Settings settings : {Settings::kCurrent, Settings::kAfterFirstBlock}) {
+            ASSERT_EQ(Convert(input, block, settings, pairs.ports), expected)
+                << "seed " << seed << ", fault " << int(fault) << ", blocks of " << block
+                << ", ports " << pairs.ports.a << pairs.ports.b << pairs.ports.c << pairs.ports.d
+                << (pairs.mixedMode ? ", mixed-mode" : "");
+          }
         }
       }
     }
@@ -157,23 +175,27 @@ std::size_t ReadFrom(std::string_view& rest, char* buffer, std::size_t size) {
 
 TEST(ConsumeAhead, GivesWhatReadingEveryLineGivesOnEveryShape) {
   for (const Fault fault : {Fault::kNone, Fault::kBadValue}) {
-    const std::string input = Generate(7, 3000, fault, fault == Fault::kNone ? 1 : 90);
-    const std::string expected = Convert(input, 1 << 20, Settings::kNone);
-    for (const ReadAheadShape shape : {ReadAheadShape{4096, 3}, ReadAheadShape{65536, 1},
-                                       ReadAheadShape{1000, 0}, ReadAheadShape{333, 8}}) {
-      RunState state;
-      state.inputName = "board.s4p";
-      std::uint64_t bytes = 0;
-      std::string_view rest = input;
-      const auto failure = FailureOf([&] {
-        bytes = ConsumeAhead(
-            state, shape,
-            [&](char* buffer, std::size_t size) { return ReadFrom(rest, buffer, size); }, [] {});
-        FinishInput(state);
-      });
-      EXPECT_EQ(Outcome(state, failure), expected) << shape.blockBytes << " " << shape.workers;
-      if (fault == Fault::kNone) {
-        EXPECT_EQ(bytes, input.size());
+    for (const Pairs& pairs : kPairs) {
+      const std::string input = (pairs.mixedMode ? kMixedModeBlock : "") +
+                                Generate(7, 3000, fault, fault == Fault::kNone ? 1 : 90);
+      const std::string expected = Convert(input, 1 << 20, Settings::kNone, pairs.ports);
+      for (const ReadAheadShape shape : {ReadAheadShape{4096, 3}, ReadAheadShape{65536, 1},
+                                         ReadAheadShape{1000, 0}, ReadAheadShape{333, 8}}) {
+        RunState state;
+        state.inputName = "board.s4p";
+        state.reader.settings.pairing = SingleEndedPairing(pairs.ports);
+        std::uint64_t bytes = 0;
+        std::string_view rest = input;
+        const auto failure = FailureOf([&] {
+          bytes = ConsumeAhead(
+              state, shape,
+              [&](char* buffer, std::size_t size) { return ReadFrom(rest, buffer, size); }, [] {});
+          FinishInput(state);
+        });
+        EXPECT_EQ(Outcome(state, failure), expected) << shape.blockBytes << " " << shape.workers;
+        if (fault == Fault::kNone) {
+          EXPECT_EQ(bytes, input.size());
+        }
       }
     }
   }

@@ -54,6 +54,58 @@ TEST(ComputeSdd21Db, ConvertsEachFormat) {
   EXPECT_EQ(Printed(ComputeSdd21Db(mixed, DataFormat::kRealImaginary)), "-9.4836519601288");
 }
 
+TEST(ComputeSdd21Db, ReadsThePairsNamed) {
+  // Ports 2,4 in and 1,3 out: (S12 - S32 - S14 + S34) / 2, each element named in its failures.
+  const Pairing pairing = SingleEndedPairing({2, 4, 1, 3});
+  SParamTable table;
+  Set(table, 1, 2, 1, 0);
+  Set(table, 2, 1, 5, 0);  // the default pairs' element counts for nothing here
+  EXPECT_EQ(Printed(ComputeSdd21Db(table, DataFormat::kRealImaginary, pairing)),
+            "-6.02059991327962");
+  Set(table, 1, 2, 1.5e308, 0);
+  Set(table, 3, 2, -1.5e308, 0);
+  const auto failure =
+      FailureOf([&] { ComputeSdd21Db(table, DataFormat::kRealImaginary, pairing); });
+  ASSERT_TRUE(failure);
+  EXPECT_EQ(failure->detail, "the sum of S12, S32, S14 and S34 is beyond the double range");
+}
+
+TEST(ComputeSdd21Db, ReadsTheOneElementOfMixedModeData) {
+  const Pairing pairing = MixedModePairing(3, 1, kDefaultPorts);
+  struct Case {
+    const char* format;
+    double a, b;
+    const char* result;
+  };
+  const Case cases[] = {
+      {"MA", 0.5, 77, "-6.02059991327962"},
+      {"MA", -0.5, 77, "-6.02059991327962"},
+      {"RI", 0.3, -0.4, "-6.02059991327962"},
+      {"DB", -7.25, 33, "-7.25"},  // the file's own value, with no round trip through 10^(a/20)
+      {"DB", -6.0205999132796239, 0, "-6.02059991327962"},
+  };
+  for (const Case& c : cases) {
+    SParamTable table;
+    Set(table, 3, 1, c.a, c.b);
+    Set(table, 2, 1, 1, 0);  // the single-ended elements count for nothing
+    EXPECT_EQ(Printed(ComputeSdd21Db(table, ParseDataFormat(c.format), pairing)), c.result)
+        << c.format << " " << c.a;
+  }
+  // Zero magnitude, and an overflow anywhere in the matrix, fail as in single-ended data.
+  SParamTable table;
+  const auto zero = FailureOf([&] { ComputeSdd21Db(table, DataFormat::kRealImaginary, pairing); });
+  ASSERT_TRUE(zero);
+  EXPECT_EQ(zero->code, FailureCode::kInvalidArgument);
+  EXPECT_EQ(zero->detail,
+            "the SDD21 magnitude is zero; S31, which the file declares as its SDD21, is zero");
+  Set(table, 3, 1, 1, 0);
+  Set(table, 1, 4, 1, 1e308);
+  const auto angle =
+      FailureOf([&] { ComputeSdd21Db(table, DataFormat::kMagnitudeAngle, pairing); });
+  ASSERT_TRUE(angle);
+  EXPECT_EQ(angle->detail, "the angle of S14 is beyond the double range");
+}
+
 TEST(ComputeSdd21Db, FailsOnZeroMagnitude) {
   SParamTable table;
   Set(table, 2, 1, 0.5, 0.25);

@@ -193,6 +193,12 @@ TEST(FeedDataLine, FailsOnBadValuesAndWrongCounts) {
   }
 }
 
+// The pairs read: the default, the other common ones, ones whose elements stand in row 1, and
+// the element of a mixed-mode file.
+const Pairing kPairings[] = {kDefaultPairing, SingleEndedPairing({1, 2, 3, 4}),
+                             SingleEndedPairing({2, 4, 1, 3}),
+                             MixedModePairing(3, 1, kDefaultPorts)};
+
 // The conversion's reader leaves the cells that SDD21 never reads unconverted; nothing that
 // can be seen may change.
 TEST(FeedDataLineForSdd21, GivesTheSameResultsAndFailuresAsTheFullReader) {
@@ -214,33 +220,37 @@ TEST(FeedDataLineForSdd21, GivesTheSameResultsAndFailuresAsTheFullReader) {
   };
   for (const Case& c : cases) {
     for (const char* format : {"RI", "MA", "DB"}) {
-      ReaderState every;
-      ReaderState shortcut;
-      std::string outcomeEvery;
-      std::string outcomeShortcut;
-      for (int line = 0; line < 4; ++line) {
-        std::string text = line == c.line && c.changed != nullptr ? c.changed : kRows[line];
-        if (line == 0) text = "1.5 " + text;
-        for (const auto& reader :
-             {std::tuple{&every, &FeedDataLine, &outcomeEvery},
-              std::tuple{&shortcut, &FeedDataLineForSdd21, &outcomeShortcut}}) {
-          // Named apart from the loop: a lambda may not capture structured bindings in C++20.
-          ReaderState* const state = std::get<0>(reader);
-          const auto feed = std::get<1>(reader);
-          std::string* const outcome = std::get<2>(reader);
-          const auto failure = FailureOf([&] {
-            if (feed(*state, text)) {
-              const double value = ComputeSdd21Db(state->record.table, ParseDataFormat(format));
-              std::uint64_t bits;
-              std::memcpy(&bits, &value, sizeof bits);
-              *outcome += std::to_string(bits) + " ";
-            }
-          });
-          if (failure) *outcome += FormatFailure(*failure);
+      for (const Pairing& pairing : kPairings) {
+        ReaderState every;
+        ReaderState shortcut;
+        every.settings.pairing = shortcut.settings.pairing = pairing;
+        std::string outcomeEvery;
+        std::string outcomeShortcut;
+        for (int line = 0; line < 4; ++line) {
+          std::string text = line == c.line && c.changed != nullptr ? c.changed : kRows[line];
+          if (line == 0) text = "1.5 " + text;
+          for (const auto& reader :
+               {std::tuple{&every, &FeedDataLine, &outcomeEvery},
+                std::tuple{&shortcut, &FeedDataLineForSdd21, &outcomeShortcut}}) {
+            // Named apart from the loop: a lambda may not capture structured bindings in C++20.
+            ReaderState* const state = std::get<0>(reader);
+            const auto feed = std::get<1>(reader);
+            std::string* const outcome = std::get<2>(reader);
+            const auto failure = FailureOf([&] {
+              if (feed(*state, text)) {
+                const double value =
+                    ComputeSdd21Db(state->record.table, ParseDataFormat(format), pairing);
+                std::uint64_t bits;
+                std::memcpy(&bits, &value, sizeof bits);
+                *outcome += std::to_string(bits) + " ";
+              }
+            });
+            if (failure) *outcome += FormatFailure(*failure);
+          }
         }
+        EXPECT_EQ(outcomeShortcut, outcomeEvery) << format << " " << (c.changed ? c.changed : "");
+        EXPECT_FALSE(outcomeEvery.empty());
       }
-      EXPECT_EQ(outcomeShortcut, outcomeEvery) << format << " " << (c.changed ? c.changed : "");
-      EXPECT_FALSE(outcomeEvery.empty());
     }
   }
 }
@@ -313,36 +323,41 @@ TEST(FeedPlainDataLine, StoresWhatTheConversionsReaderStoresOrLeavesTheLine) {
       {1, "2 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 1e400", false},
   };
   for (const Case& c : cases) {
-    // Digits after the line end, sixteen bytes in all and no more: nothing may be read past
-    // them, nor taken as part of the line.
-    const std::string written = std::string(c.line) + "\r\n12345678901234";
-    const std::vector<char> text(written.begin(), written.end());
-    const char* const end = text.data() + std::strlen(c.line);
-    ReaderState plain;
-    plain.record.lineInRecord = c.row;
-    plain.record.frequencyText = "before";
-    const PlainLine result = FeedPlainDataLine(plain, text.data(), end);
-    if (!c.plain) {
-      EXPECT_EQ(result, PlainLine::kNotPlain) << c.line;
-      EXPECT_EQ(plain.record.lineInRecord, c.row) << c.line;
-      EXPECT_EQ(plain.record.frequencyText, "before") << c.line;
-      continue;
-    }
-    ReaderState general;
-    general.record.lineInRecord = c.row;
-    general.record.frequencyText = "before";
-    const bool completed = FeedDataLineForSdd21(general, c.line);
-    EXPECT_EQ(result, completed ? PlainLine::kCompletedRecord : PlainLine::kFed) << c.line;
-    EXPECT_EQ(plain.record.lineInRecord, general.record.lineInRecord) << c.line;
-    EXPECT_EQ(plain.record.frequencyText, general.record.frequencyText) << c.line;
-    EXPECT_EQ(std::memcmp(&plain.record.table, &general.record.table, sizeof plain.record.table), 0)
-        << c.line;
-    // The frequency read on the way is the one the row would read from the text.
-    if (c.row == 1) {
-      const NumberResult read = ReadNumber(plain.record.frequencyText);
-      EXPECT_EQ(plain.record.frequency.status, read.status) << c.line;
-      EXPECT_EQ(std::memcmp(&plain.record.frequency.value, &read.value, sizeof read.value), 0)
+    for (const Pairing& pairing : kPairings) {
+      // Digits after the line end, sixteen bytes in all and no more: nothing may be read past
+      // them, nor taken as part of the line.
+      const std::string written = std::string(c.line) + "\r\n12345678901234";
+      const std::vector<char> text(written.begin(), written.end());
+      const char* const end = text.data() + std::strlen(c.line);
+      ReaderState plain;
+      plain.settings.pairing = pairing;
+      plain.record.lineInRecord = c.row;
+      plain.record.frequencyText = "before";
+      const PlainLine result = FeedPlainDataLine(plain, text.data(), end);
+      if (!c.plain) {
+        EXPECT_EQ(result, PlainLine::kNotPlain) << c.line;
+        EXPECT_EQ(plain.record.lineInRecord, c.row) << c.line;
+        EXPECT_EQ(plain.record.frequencyText, "before") << c.line;
+        continue;
+      }
+      ReaderState general;
+      general.settings.pairing = pairing;
+      general.record.lineInRecord = c.row;
+      general.record.frequencyText = "before";
+      const bool completed = FeedDataLineForSdd21(general, c.line);
+      EXPECT_EQ(result, completed ? PlainLine::kCompletedRecord : PlainLine::kFed) << c.line;
+      EXPECT_EQ(plain.record.lineInRecord, general.record.lineInRecord) << c.line;
+      EXPECT_EQ(plain.record.frequencyText, general.record.frequencyText) << c.line;
+      EXPECT_EQ(std::memcmp(&plain.record.table, &general.record.table, sizeof plain.record.table),
+                0)
           << c.line;
+      // The frequency read on the way is the one the row would read from the text.
+      if (c.row == 1) {
+        const NumberResult read = ReadNumber(plain.record.frequencyText);
+        EXPECT_EQ(plain.record.frequency.status, read.status) << c.line;
+        EXPECT_EQ(std::memcmp(&plain.record.frequency.value, &read.value, sizeof read.value), 0)
+            << c.line;
+      }
     }
   }
 }
@@ -414,26 +429,30 @@ TEST(FeedDataLineForSdd21, GivesTheFullReadersResultsForEveryLayout) {
   };
   for (const Case& c : cases) {
     for (const char* format : {"RI", "MA", "DB"}) {
-      std::string outcomes[2];
-      for (int reader = 0; reader < 2; ++reader) {
-        ReaderState state;
-        state.settings.matrix = c.matrix;
-        const auto failure = FailureOf([&] {
-          for (const char* line : c.lines) {
-            const bool completed =
-                reader == 0 ? FeedDataLine(state, line) : FeedDataLineForSdd21(state, line);
-            if (completed) {
-              const double value = ComputeSdd21Db(state.record.table, ParseDataFormat(format));
-              std::uint64_t bits;
-              std::memcpy(&bits, &value, sizeof bits);
-              outcomes[reader] += std::to_string(bits);
+      for (const Pairing& pairing : kPairings) {
+        std::string outcomes[2];
+        for (int reader = 0; reader < 2; ++reader) {
+          ReaderState state;
+          state.settings.matrix = c.matrix;
+          state.settings.pairing = pairing;
+          const auto failure = FailureOf([&] {
+            for (const char* line : c.lines) {
+              const bool completed =
+                  reader == 0 ? FeedDataLine(state, line) : FeedDataLineForSdd21(state, line);
+              if (completed) {
+                const double value =
+                    ComputeSdd21Db(state.record.table, ParseDataFormat(format), pairing);
+                std::uint64_t bits;
+                std::memcpy(&bits, &value, sizeof bits);
+                outcomes[reader] += std::to_string(bits);
+              }
             }
-          }
-        });
-        if (failure) outcomes[reader] += FormatFailure(*failure);
+          });
+          if (failure) outcomes[reader] += FormatFailure(*failure);
+        }
+        EXPECT_FALSE(outcomes[0].empty());
+        EXPECT_EQ(outcomes[1], outcomes[0]) << format << " " << c.lines[0];
       }
-      EXPECT_FALSE(outcomes[0].empty());
-      EXPECT_EQ(outcomes[1], outcomes[0]) << format << " " << c.lines[0];
     }
   }
 }

@@ -2,8 +2,9 @@
 # The benchmark: builds as the README builds, generates 1 GB files in RI, MA and DB, and prints
 # for each the conversion's throughput, its peak memory and its time against `wc -l` on the same
 # file, then the throughput of a 10 MB file; then the same points of RI and MA with each point on
-# one line, with their time against the four-line file's, on all cores and on one; then the hot
-# functions' Google Benchmark. Where Wine
+# one line, with their time against the four-line file's, on all cores and on one; then the
+# pairs 1,2 and 3,4 (--ports 1,2,3,4) and a mixed-mode file against the default, on all cores
+# and on one; then the hot functions' Google Benchmark. Where Wine
 # and mingw-w64 are installed it also builds Tarnwick.exe and times it under Wine on the same
 # files in the same run, against the Linux program.
 # Not a test: CI does not run it. Needs /usr/bin/time and Debian's libbenchmark-dev, and about
@@ -89,6 +90,48 @@ for format in RI MA; do
       m / 1024, t / a, s / sf }'
   windows_columns "$file" "$convert"
   printf '\n'
+done
+echo
+# Other pairs against the default on the same 1 GB files, and a mixed-mode file (the same points
+# after an analyser's Measurements block, which makes their S31 the value) against the file
+# read single-ended: on all cores and on one. The two runs alternate, five times each, and the
+# best of each is taken, so that a drift of the shared machine's speed weighs on both alike.
+against() { # RUN1 -- RUN2: the best seconds of each, alternating
+  local one=() two=() best1=1e9 best2=1e9
+  while [ "$1" != -- ]; do one+=("$1"); shift; done
+  shift
+  two=("$@")
+  for _ in 1 2 3 4 5; do
+    for which in 1 2; do
+      local start end
+      start=$(date +%s.%N)
+      if [ $which = 1 ]; then "${one[@]}"; else "${two[@]}"; fi >/dev/null 2>&1 </dev/null
+      end=$(date +%s.%N)
+      if [ $which = 1 ]; then
+        best1=$(echo "$start $end $best1" | awk '{d = $2 - $1; print (d < $3 ? d : $3)}')
+      else
+        best2=$(echo "$start $end $best2" | awk '{d = $2 - $1; print (d < $3 ? d : $3)}')
+      fi
+    done
+  done
+  echo "$best1 $best2"
+}
+printf '%-24s %10s %16s %16s\n' pairs seconds "x default" "x on one core"
+for format in RI MA DB; do
+  file="$data/bench_${format}_${size}.s4p"
+  variants=("--ports 1,2,3,4")
+  if [ "$format" = RI ]; then
+    mixed="$data/bench_${format}_${size}_mixed_mode.s4p"
+    [ -f "$mixed" ] || { printf '!S4P File: Measurements: <Sdd11,Sdc11,Sdd12,Sdc12>,\r\n!<Scd11,Scc11,Scd12,Scc12>,\r\n!<Sdd21,Sdc21,Sdd22,Sdc22>,\r\n!<Scd21,Scc21,Scd22,Scc22>:\r\n'; cat "$file"; } >"$mixed"
+    variants+=(mixed-mode)
+  fi
+  for variant in "${variants[@]}"; do
+    if [ "$variant" = mixed-mode ]; then run=(build-bench/tarnwick "$mixed"); else run=(build-bench/tarnwick $variant "$file"); fi
+    read -r default convert < <(against build-bench/tarnwick "$file" -- "${run[@]}")
+    read -r singleDefault single < <(against taskset -c 0 build-bench/tarnwick "$file" -- taskset -c 0 "${run[@]}")
+    awk -v f="$format $variant" -v t="$convert" -v d="$default" -v s="$single" \
+      -v sd="$singleDefault" 'BEGIN { printf "%-24s %10.3f %16.2f %16.2f\n", f, t, t / d, s / sd }'
+  done
 done
 echo
 build-bench/bench/tarnwick_hot_functions --benchmark_min_time=0.2 2>/dev/null | grep BM_

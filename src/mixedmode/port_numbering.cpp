@@ -20,10 +20,10 @@ double PairMagnitude(ElementPair pair, DataFormat format) {
   return 0;
 }
 
-ThroughPaths MeasureThroughPaths(ElementPair s21, ElementPair s43, ElementPair s31, ElementPair s42,
-                                 DataFormat format) {
-  return {PairMagnitude(s21, format) + PairMagnitude(s43, format),
-          PairMagnitude(s31, format) + PairMagnitude(s42, format)};
+ThroughPaths MeasureThroughPaths(ElementPair through1, ElementPair through2, ElementPair crossed1,
+                                 ElementPair crossed2, DataFormat format) {
+  return {PairMagnitude(through1, format) + PairMagnitude(through2, format),
+          PairMagnitude(crossed1, format) + PairMagnitude(crossed2, format)};
 }
 
 bool LooksNumberedTheOtherWay(ThroughPaths paths) {

@@ -1,5 +1,6 @@
-// Whether a file's ports look numbered the other common way: ports 1 and 2 at one end, 3 and 4
-// at the other, so that the through paths are S31 and S42 and SDD21 is made of coupling terms.
+// Whether a file's ports look numbered the other way than the pairs read: by default ports 1 and
+// 2 at one end, 3 and 4 at the other, so that the through paths are S31 and S42 and SDD21 is
+// made of coupling terms.
 #pragma once
 
 #include "record/record.h"
@@ -16,19 +17,20 @@ struct ElementPair {
 // modulus; 0 for kUnknown. Never fails; infinity where 10^(dB/20) overflows.
 double PairMagnitude(ElementPair pair, DataFormat format);
 
-// The summed magnitudes of the paths this program takes as through paths, |S21| + |S43|, and
-// of the other pairing's, |S31| + |S42|.
+// The summed magnitudes of the paths the pairs read take as through paths (by default
+// |S21| + |S43|), and of the other way's (by default |S31| + |S42|).
 struct ThroughPaths {
   double expected = 0;
   double crossed = 0;
 };
 
-// The through paths of one record, from its elements S21, S43, S31 and S42. Never fails.
-ThroughPaths MeasureThroughPaths(ElementPair s21, ElementPair s43, ElementPair s31, ElementPair s42,
-                                 DataFormat format);
+// The through paths of one record, from the elements of this way's and the other way's. Never
+// fails.
+ThroughPaths MeasureThroughPaths(ElementPair through1, ElementPair through2, ElementPair crossed1,
+                                 ElementPair crossed2, DataFormat format);
 
-// Whether the other pairing's paths are the strong ones: |S31| + |S42| at least 0.5 and at
-// least ten times |S21| + |S43|. Never true where all paths are small, as in crosstalk files.
+// Whether the other way's paths are the strong ones: their sum at least 0.5 and at least ten
+// times this way's. Never true where all paths are small, as in crosstalk files.
 // Never fails.
 bool LooksNumberedTheOtherWay(ThroughPaths paths);
 

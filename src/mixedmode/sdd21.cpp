@@ -39,12 +39,12 @@ double Checked(double value, int row, int column, const char* what) {
 }
 
 // An element as real and imaginary parts; zero for a format that is none of MA, DB and RI.
-struct Element {
+struct Complex {
   double re = 0;
   double im = 0;
 };
 
-bool IsZero(Element element) { return element.re == 0 && element.im == 0; }
+bool IsZero(Complex element) { return element.re == 0 && element.im == 0; }
 
 // Whether 10 ^ (a / 20) can overflow: only when a / 20 is above 308.
 bool PowerMayOverflow(double a) { return a / 20 > 308; }
@@ -61,7 +61,7 @@ double AngleProduct(const SParamTable& table, int r, int c) {
 
 // Element (r, c) of an MA or DB table as real and imaginary parts; fails on its power or
 // angle product as the full conversion does.
-[[gnu::always_inline]] inline Element ToRealImaginary(const SParamTable& table, int r, int c,
+[[gnu::always_inline]] inline Complex ToRealImaginary(const SParamTable& table, int r, int c,
                                                       DataFormat format) {
   const double magnitude =
       format == DataFormat::kDecibelAngle ? DecibelMagnitude(table, r, c) : table.cell[r][c][1];
@@ -99,50 +99,99 @@ void FailOnFirstOverflow(const SParamTable& table, DataFormat format) {
   }
 }
 
+std::string ElementName(Element element) { return ElementName(element.row, element.column); }
+
+std::string PortName(int port) { return std::string(1, static_cast<char>('0' + port)); }
+
+// Fails when a squared magnitude overflowed.
+void CheckSquare(double sum) {
+  if (std::isinf(sum)) {
+    FailOverflow("the square of the differential element is beyond the double range");
+  }
+}
+
+[[noreturn]] void FailZero(std::string detail) {
+  throw RunFailure{FailureCode::kInvalidArgument, std::move(detail), {}};
+}
+
+double Decibels(double magnitude) { return (NaturalLog(magnitude) / std::log(10.0)) * 20; }
+
+// The file's own SDD21: one element's magnitude in decibels.
+double MixedModeDb(const SParamTable& table, DataFormat format, Element element) {
+  const double a = table.cell[element.row][element.column][1];
+  const double b = table.cell[element.row][element.column][2];
+  double magnitude = 0;
+  switch (format) {
+    case DataFormat::kDecibelAngle:
+      // The level as written: a round trip through 10^(a/20) would only add rounding.
+      return a;
+    case DataFormat::kMagnitudeAngle:
+      magnitude = std::fabs(a);
+      break;
+    case DataFormat::kRealImaginary: {
+      const double sum = a * a + b * b;
+      CheckSquare(sum);
+      magnitude = std::sqrt(sum);
+      break;
+    }
+    case DataFormat::kUnknown:
+      break;
+  }
+  if (magnitude == 0) {
+    FailZero("the SDD21 magnitude is zero; " + ElementName(element) +
+             ", which the file declares as its SDD21, is zero");
+  }
+  return Decibels(magnitude);
+}
+
 }  // namespace
 
-double ComputeSdd21Db(const SParamTable& table, DataFormat format) {
-  Element s21, s41, s23, s43;
+double ComputeSdd21Db(const SParamTable& table, DataFormat format, const Pairing& pairing) {
+  // Every element must fail as the full conversion would, in row order, but only the elements
+  // SDD21 reads reach the result: the others need no cos and sin, and no pow unless it could
+  // overflow.
+  const bool angles = format == DataFormat::kMagnitudeAngle || format == DataFormat::kDecibelAngle;
+  if (angles && AnyMayFail(table, format)) FailOnFirstOverflow(table, format);
+  if (pairing.mixedMode) return MixedModeDb(table, format, pairing.terms[0]);
+  Complex t[4];
+  const Element* const terms = pairing.terms;
   if (format == DataFormat::kRealImaginary) {
-    const auto& cell = table.cell;
-    s21 = {cell[2][1][1], cell[2][1][2]};
-    s41 = {cell[4][1][1], cell[4][1][2]};
-    s23 = {cell[2][3][1], cell[2][3][2]};
-    s43 = {cell[4][3][1], cell[4][3][2]};
-  } else if (format != DataFormat::kUnknown) {
-    // Every element must fail as the full conversion would, in row order, but only S21, S41,
-    // S23 and S43 reach the result: the others need no cos and sin, and no pow unless it could
-    // overflow.
-    if (AnyMayFail(table, format)) FailOnFirstOverflow(table, format);
-    s21 = ToRealImaginary(table, 2, 1, format);
-    s23 = ToRealImaginary(table, 2, 3, format);
-    s41 = ToRealImaginary(table, 4, 1, format);
-    s43 = ToRealImaginary(table, 4, 3, format);
+    for (int i = 0; i < 4; ++i) {
+      const double(&pair)[3] = table.cell[terms[i].row][terms[i].column];
+      t[i] = {pair[1], pair[2]};
+    }
+  } else if (angles) {
+    for (int i = 0; i < 4; ++i)
+      t[i] = ToRealImaginary(table, terms[i].row, terms[i].column, format);
   }
   // Left to right, each step rounded to double: the sums are not reassociated.
-  const double dr = (s21.re - s41.re - s23.re + s43.re) / 2;
-  const double di = (s21.im - s41.im - s23.im + s43.im) / 2;
+  const double dr = (t[0].re - t[1].re - t[2].re + t[3].re) / 2;
+  const double di = (t[0].im - t[1].im - t[2].im + t[3].im) / 2;
   if (!std::isfinite(dr) || !std::isfinite(di)) {
-    FailOverflow("the sum of S21, S41, S23 and S43 is beyond the double range");
+    FailOverflow("the sum of " + ElementName(terms[0]) + ", " + ElementName(terms[1]) + ", " +
+                 ElementName(terms[2]) + " and " + ElementName(terms[3]) +
+                 " is beyond the double range");
   }
   const double dr2 = dr * dr;
   const double di2 = di * di;
   const double sum = dr2 + di2;
-  if (std::isinf(sum)) {
-    FailOverflow("the square of the differential element is beyond the double range");
-  }
+  CheckSquare(sum);
   const double m = std::sqrt(sum);
   if (m == 0) {
     std::string detail = "the SDD21 magnitude is zero";
-    if (format != DataFormat::kUnknown && IsZero(s21) && IsZero(s41) && IsZero(s23) &&
-        IsZero(s43)) {
-      detail +=
-          "; S21, S41, S23 and S43 are all zero: the through paths may be S31 and S42 (ports "
-          "1-2 in, 3-4 out), which this pairing reads as isolation";
+    if (format != DataFormat::kUnknown && IsZero(t[0]) && IsZero(t[1]) && IsZero(t[2]) &&
+        IsZero(t[3])) {
+      const Ports p = pairing.ports;
+      detail += "; " + ElementName(terms[0]) + ", " + ElementName(terms[1]) + ", " +
+                ElementName(terms[2]) + " and " + ElementName(terms[3]) +
+                " are all zero: the through paths may be " + ElementName(pairing.crossed[0]) +
+                " and " + ElementName(pairing.crossed[1]) + " (ports " + PortName(p.a) + "-" +
+                PortName(p.c) + " in, " + PortName(p.b) + "-" + PortName(p.d) +
+                " out), which this pairing reads as isolation";
     }
-    throw RunFailure{FailureCode::kInvalidArgument, std::move(detail), {}};
+    FailZero(std::move(detail));
   }
-  return (NaturalLog(m) / std::log(10.0)) * 20;
+  return Decibels(m);
 }
 
 }  // namespace tarnwick

@@ -101,7 +101,9 @@ CommandLine ReadCommandLine(int, char**) {
 std::string_view UsageText() {
   return "usage: Tarnwick.exe filename.s4p\n"
          "Drop one or more .s4p files on Tarnwick.exe or on a shortcut to it: each gets a .csv "
-         "file beside it.";
+         "file beside it.\n"
+         "--ports A,B,C,D in a shortcut's target: the input pair A (+), B (-) and the output pair "
+         "C (+), D (-); 1,3,2,4 unless given";
 }
 
 bool AnswersSwitches() { return true; }

@@ -8,6 +8,7 @@
 #include "run/record_row.h"
 #include "text/find_byte.h"
 #include "touchstone/data_line.h"
+#include "touchstone/element_order.h"
 #include "touchstone/line_kinds.h"
 
 namespace tarnwick {
@@ -99,6 +100,12 @@ void HandleLine(RunState& state, std::string_view line) {
         }
         break;
       case LineKind::kSkippedLine:
+        if (!state.reader.declared.hasOptionLine) {
+          const std::size_t comment = line.find('!');
+          if (comment != std::string_view::npos) {
+            ReadDeclaringComment(state.reader, line.substr(comment + 1, kDeclaringCommentBytes));
+          }
+        }
         break;
     }
   });
@@ -141,10 +148,23 @@ const char* SkipLineEnd(RunState& state, const char* at, const char* end) {
   return at[1] == '\n' ? at + 2 : at + 1;
 }
 
+// Holds the comment text from `p` to `end` of the carried line as far as the comments before the
+// first option line are read for what they declare, so that a cut line declares what it would
+// whole.
+void HoldDeclaringComment(RunState& state, const char* p, const char* end) {
+  if (state.reader.declared.hasOptionLine) return;
+  const std::size_t held = state.carry.size() - (state.carry.find('!') + 1);
+  if (held >= kDeclaringCommentBytes) return;
+  state.carry.append(p, std::min(static_cast<std::size_t>(end - p), kDeclaringCommentBytes - held));
+}
+
 // Keeps the start of a line that the block cuts, for the next block to complete. Text after a
-// "!" is a comment and is never held.
+// "!" is a comment and is never held, but for the start of one before the first option line.
 void Carry(RunState& state, const char* p, const char* end) {
-  if (state.carryInComment) return;
+  if (state.carryInComment) {
+    HoldDeclaringComment(state, p, end);
+    return;
+  }
   const char* const comment = FindByte(p, end, '!');
   const char* const contentEnd = comment != nullptr ? comment : end;
   if (state.carry.size() + static_cast<std::size_t>(contentEnd - p) > kMaxLineBytes) {
@@ -152,6 +172,7 @@ void Carry(RunState& state, const char* p, const char* end) {
   }
   state.carry.append(p, comment != nullptr ? comment + 1 : end);
   state.carryInComment = comment != nullptr;
+  if (comment != nullptr) HoldDeclaringComment(state, comment + 1, end);
 }
 
 // Handles the carried line, now complete.

@@ -36,11 +36,34 @@ double FrequencyInHertz(const ReaderState& reader) {
 }
 
 // Element (row, column) of a complete record read as `matrix`, where its row holds it.
-ElementPair Element(const RecordInProgress& record, MatrixFormat matrix, int row, int column) {
+ElementPair HeldElement(const RecordInProgress& record, MatrixFormat matrix, int row, int column) {
   const int heldRow = HeldRow(matrix, row, column);
   const int heldColumn = heldRow == row ? column : row;
   const double(&pair)[3] = record.table.cell[heldRow][heldColumn];
   return {pair[1], pair[2]};
+}
+
+std::string PortName(int port) { return std::string(1, static_cast<char>('0' + port)); }
+
+std::string ElementName(Element element) {
+  return "S" + PortName(element.row) + PortName(element.column);
+}
+
+// The through paths of the record's two ways, as the first point shows them.
+ThroughPaths FirstPointPaths(const ReaderState& reader) {
+  const RecordInProgress& record = reader.record;
+  const MatrixFormat matrix = reader.settings.matrix;
+  const Pairing& pairing = reader.settings.pairing;
+  const auto element = [&](Element at) { return HeldElement(record, matrix, at.row, at.column); };
+  return MeasureThroughPaths(element(pairing.through[0]), element(pairing.through[1]),
+                             element(pairing.crossed[0]), element(pairing.crossed[1]),
+                             reader.settings.format);
+}
+
+// What to run for the insertion loss of a file read with `ports` that looks numbered the other
+// way.
+std::string SwitchAdvice(Ports ports) {
+  return "convert again with " + PortsSwitch(OtherWay(ports)) + " for the insertion loss";
 }
 
 // A summed magnitude as the note shows it: three digits are plenty to tell a factor of ten.
@@ -55,29 +78,58 @@ std::string Figure(double value) {
 void AppendRecordRow(const ReaderState& reader, std::string& out) {
   if (reader.settings.format == DataFormat::kUnknown) FailUnknownFormat(reader.declared);
   // The SDD21 value first: when both fail, its failure is the one reported.
-  const double sdd21 = ComputeSdd21Db(reader.record.table, reader.settings.format);
+  double sdd21;
+  try {
+    sdd21 = ComputeSdd21Db(reader.record.table, reader.settings.format, reader.settings.pairing);
+  } catch (RunFailure& failure) {
+    // Only the first record is read in full: the other way's elements of a later one may be
+    // held as 0.
+    if (failure.code == FailureCode::kInvalidArgument && reader.records == 1 &&
+        LooksNumberedTheOtherWay(FirstPointPaths(reader))) {
+      failure.detail += "; " + SwitchAdvice(reader.settings.pairing.ports);
+    }
+    throw;
+  }
   WriteRow(out, FrequencyInHertz(reader), sdd21);
 }
 
 std::string PortNumberingNote(const ReaderState& reader, std::string_view inputName) {
-  const RecordInProgress& record = reader.record;
-  const MatrixFormat matrix = reader.settings.matrix;
-  const ThroughPaths paths = MeasureThroughPaths(
-      Element(record, matrix, 2, 1), Element(record, matrix, 4, 3), Element(record, matrix, 3, 1),
-      Element(record, matrix, 4, 2), reader.settings.format);
+  const Pairing& pairing = reader.settings.pairing;
+  if (pairing.mixedMode) return {};
+  const ThroughPaths paths = FirstPointPaths(reader);
   if (!LooksNumberedTheOtherWay(paths)) return {};
-  return "note: " + ShowControls(inputName) +
-         ": the through paths look like S31 and S42 (ports 1 and 2 at one end, 3 and 4 at the "
-         "other); |S31| + |S42| is " +
-         Figure(paths.crossed) + " against " + Figure(paths.expected) +
-         " for |S21| + |S43| at the first point, so this SDD21 is a coupling value: renumber "
-         "ports 2 and 3 to get the insertion loss";
+  const Ports p = pairing.ports;
+  const std::string crossed1 = ElementName(pairing.crossed[0]);
+  const std::string crossed2 = ElementName(pairing.crossed[1]);
+  return "note: " + ShowControls(inputName) + ": the through paths look like " + crossed1 +
+         " and " + crossed2 + " (ports " + PortName(p.a) + " and " + PortName(p.c) +
+         " at one end, " + PortName(p.b) + " and " + PortName(p.d) + " at the other); |" +
+         crossed1 + "| + |" + crossed2 + "| is " + Figure(paths.crossed) + " against " +
+         Figure(paths.expected) + " for |" + ElementName(pairing.through[0]) + "| + |" +
+         ElementName(pairing.through[1]) +
+         "| at the first point, so this SDD21 is a coupling value: " + SwitchAdvice(p);
 }
 
-std::string PortNumberingBrief(std::string_view inputName) {
-  return ShowControls(inputName) +
-         ": its through paths look like S31 and S42, so SDD21 is a coupling value; renumber "
-         "ports 2 and 3";
+std::string PortNumberingBrief(std::string_view inputName, Ports ports) {
+  const Pairing pairing = SingleEndedPairing(ports);
+  return ShowControls(inputName) + ": its through paths look like " +
+         ElementName(pairing.crossed[0]) + " and " + ElementName(pairing.crossed[1]) +
+         ", so SDD21 is a coupling value; convert again with " + PortsSwitch(OtherWay(ports));
+}
+
+std::string MixedModeNote(const ReaderState& reader, std::string_view inputName) {
+  const Pairing& pairing = reader.settings.pairing;
+  if (!reader.declared.commentsDeclareMixedMode || !pairing.mixedMode) return {};
+  const Element element = pairing.terms[0];
+  std::string note = "note: " + ShowControls(inputName) +
+                     ": the comments before the option line declare mixed-mode data; SDD21 is "
+                     "their Sdd21, " +
+                     ElementName(element) + " of the file (row " + PortName(element.row) +
+                     ", pair " + PortName(element.column) + ")";
+  if (pairing.ports != kDefaultPorts) {
+    note += "; " + PortsSwitch(pairing.ports) + " does not apply to the analyser's logical ports";
+  }
+  return note;
 }
 
 }  // namespace tarnwick

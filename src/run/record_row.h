@@ -7,20 +7,27 @@
 
 namespace tarnwick {
 
-// Appends the row of the record just completed: its frequency in hertz and SDD21 in decibels.
-// Throws RunFailure as ComputeSdd21Db does (invalid argument, naming what the option lines
-// said, when the format is none of MA, DB and RI), then overflow when the frequency in hertz
-// leaves the double range; the SDD21 failure comes first when both would fail.
+// Appends the row of the record just completed: its frequency in hertz and SDD21 in decibels,
+// as the settings' pairing reads it. Throws RunFailure as ComputeSdd21Db does (invalid argument,
+// naming what the option lines said, when the format is none of MA, DB and RI; on the first
+// record, naming the switch to run when the other way's through paths are strong), then
+// overflow when the frequency in hertz leaves the double range; the SDD21 failure comes first
+// when both would fail.
 void AppendRecordRow(const ReaderState& reader, std::string& out);
 
-// The note for a file whose first record shows the through paths as S31 and S42 rather than S21
-// and S43 (its ports numbered 1 and 2 at one end, 3 and 4 at the other): one line naming
-// `inputName`, what was seen and what to do, without the program's name. Empty for any other
-// record. Never fails.
+// The note for a single-ended file whose first record shows the through paths as the other
+// way's rather than this way's (by default S31 and S42 rather than S21 and S43, its ports
+// numbered 1 and 2 at one end, 3 and 4 at the other): one line naming `inputName`, what was seen
+// and the switch to run, without the program's name. Empty for any other record, and for
+// mixed-mode data. Never fails.
 std::string PortNumberingNote(const ReaderState& reader, std::string_view inputName);
 
 // The same note in brief, for a summary of the run beside its failures: the file, what it looks
-// like and what to do. Never fails.
-std::string PortNumberingBrief(std::string_view inputName);
+// like and the switch to run, for a file read with `ports`. Never fails.
+std::string PortNumberingBrief(std::string_view inputName, Ports ports);
+
+// The note for a file whose comments declare mixed-mode data: which element was taken, and
+// whether the pairs asked for could not apply. Empty for any other file. Never fails.
+std::string MixedModeNote(const ReaderState& reader, std::string_view inputName);
 
 }  // namespace tarnwick

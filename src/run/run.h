@@ -22,13 +22,17 @@ std::vector<std::string> InputNames(const CommandLine& commandLine);
 
 // Converts each file that the command line names into the result table beside it, each a run
 // of its own, and returns the exit status: 0 when every file was converted, 2 after the usage
-// message (no name), or the failure number of the first file that failed. Each failure is
-// reported as it happens and, where the platform needs it, all together at the end with the
-// files' notes, or the notes alone. A usage switch alone (IsUsageSwitch: "/?" on Windows) shows
-// the usage, with status 0; where the platform answers switches, "-h" or "--help" alone shows
-// the usage and what the program does, "--version" alone its version, with status 0. The name
-// "-" stands for standard input, whose table goes to standard output with no result file; named
-// twice, it is a usage failure (status 2) before any run. Never throws.
+// message (no name) or a usage failure, or the failure number of the first file that failed.
+// Where no file has the whole text's name, the arguments that lead it and begin with "--" are
+// switches: "--ports A,B,C,D" (or "--ports=A,B,C,D") names the pairs read in every file; any
+// other switch, a value that is not four different ports 1 to 4, or the switch given twice is a
+// usage failure, one line, before any file is touched. Each failure is reported as it happens
+// and, where the platform needs it, all together at the end with the files' notes, or the notes
+// alone. A usage switch alone (IsUsageSwitch: "/?" on Windows) shows the usage, with status 0;
+// where the platform answers switches, "-h" or "--help" alone shows the usage and what the
+// program does, "--version" alone its version, with status 0. The name "-" stands for standard
+// input, whose table goes to standard output with no result file; named twice, it is a usage
+// failure (status 2) before any run. Never throws.
 int Main(const CommandLine& commandLine);
 
 }  // namespace tarnwick

@@ -102,7 +102,7 @@ bool FeedLine(ReaderState& state, std::string_view line) {
     const int column = FirstColumn(matrix, row) + values / 2;
     double& cell = state.record.table.cell[row][column][values % 2 + 1];
     ++values;
-    if (!kEveryCell && !CellReachesSdd21(matrix, row, column)) {
+    if (!kEveryCell && !CellReachesSdd21(state.settings, row, column)) {
       const NumberShape shape = CheckNumberField(p, end);
       if (shape == NumberShape::kBelowThousand) {
         cell = 0;

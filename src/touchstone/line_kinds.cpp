@@ -7,6 +7,7 @@
 #include "decimal/number.h"
 #include "failure/failure.h"
 #include "text/fields.h"
+#include "touchstone/element_order.h"
 
 namespace tarnwick {
 namespace {
@@ -151,6 +152,7 @@ bool ApplyOptionsByValue(ReaderState& state, std::string_view rest) {
 }  // namespace
 
 void ApplyOptionLine(ReaderState& state, std::string_view line) {
+  if (!state.declared.hasOptionLine) EndDeclaringComments(state);
   std::string_view rest = LineContent(line);
   if (ApplyOptionsByValue(state, rest)) return;
   const std::string_view unit = NextField(rest);
@@ -279,9 +281,7 @@ void ApplyKeyword(ReaderState& state, const Keyword& keyword) {
     }
     state.settings.matrix = matrix;
   } else if (is("mixed-mode order")) {
-    FailUnsupported(
-        "the file holds mixed-mode parameters already; only single-ended S-parameters can be "
-        "converted");
+    ApplyMixedModeOrder(state, argument);
   } else if (is("begin information")) {
     state.declared.inInformation = true;
   } else if (is("noise data") || is("end")) {

@@ -37,12 +37,14 @@ void CheckFirstLine(std::string_view line);
 // is read by value, the defaults GHz, S and MA filling in what it leaves out; any other is read
 // by position: unit, parameter kind, format. Throws RunFailure: not S-parameters when the
 // parameter is not S; index out of range when a line read by position has fewer than three
-// fields.
+// fields; unsupported file, on the first option line, when the comments before it leave a
+// Measurements block open.
 void ApplyOptionLine(ReaderState& state, std::string_view line);
 
 // Takes a keyword line, or a line that continues the values of [Reference]. Throws RunFailure:
 // unsupported file for a version other than 2.0 or 2.1, a port count other than 4, unequal
-// references, mixed-mode data or an unknown matrix format; type mismatch for a count or a
+// references, a [Mixed-Mode Order] that cannot be read (ApplyMixedModeOrder) or an unknown
+// matrix format; type mismatch for a count or a
 // reference that is no number; too few values when a keyword line or an option line interrupts
 // [Reference], or when [Matrix Format] changes inside a record; index out of range for a fifth
 // reference.

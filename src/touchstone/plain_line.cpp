@@ -1,34 +1,26 @@
 #include "touchstone/plain_line.h"
 
+#include <array>
 #include <utility>
 
 #include "decimal/field.h"
-#include "mixedmode/sdd21.h"
 #include "text/fields.h"
 #include "text/find_byte.h"
 
 namespace tarnwick {
 namespace {
 
-// A plain line's code is made once for rows 2 and 4, which hold the elements SDD21 reads in the
-// same pairs, and once for rows 1 and 3, which hold none.
-constexpr bool PairReachesSdd21(int pair) { return IsSdd21Element(2, pair); }
-static_assert(IsSdd21Element(2, 1) == IsSdd21Element(4, 1) &&
-              IsSdd21Element(2, 3) == IsSdd21Element(4, 3) && !IsSdd21Element(1, 1) &&
-              !IsSdd21Element(1, 3) && !IsSdd21Element(3, 1) && !IsSdd21Element(3, 3));
-constexpr bool RowReachesSdd21(int row) { return row == 2 || row == 4; }
-
 // Value kValue (0-7) of a plain line into `cells`, its row of the table; false when it makes
-// the line not plain. kSdd21Row for the rows whose values SDD21 reads in some pairs; those are
-// converted, and every other value is only checked where it is small.
-template <bool kSdd21Row, int kValue>
+// the line not plain. Bit c - 1 of kConverted says whether SDD21 reads the values of pair c;
+// those are converted, and every other value is only checked where it is small.
+template <unsigned kConverted, int kValue>
 [[gnu::always_inline]] inline bool FeedPlainValue(double (&cells)[5][3], const char*& p,
                                                   field::Text<true> text) {
   while (IsSeparator(*p)) ++p;
   if (p == text.end) return false;
   constexpr int kPair = kValue / 2 + 1;
   double& cell = cells[kPair][kValue % 2 + 1];
-  if constexpr (!kSdd21Row || !PairReachesSdd21(kPair)) {
+  if constexpr (((kConverted >> (kPair - 1)) & 1) == 0) {
     const char* const field = p;
     const NumberShape shape = field::CheckField(p, text);
     if (shape == NumberShape::kBelowThousand) {
@@ -45,28 +37,41 @@ template <bool kSdd21Row, int kValue>
 
 // The eight values of a row of a plain line. Each value has code of its own, so that every
 // branch learns the written form of its own column.
-template <bool kSdd21Row, int... kValues>
+template <unsigned kConverted, int... kValues>
 [[gnu::always_inline]] inline bool FeedPlainValues(double (&cells)[5][3], const char*& p,
                                                    field::Text<true> text,
                                                    std::integer_sequence<int, kValues...>) {
-  return (FeedPlainValue<kSdd21Row, kValues>(cells, p, text) && ...);
+  return (FeedPlainValue<kConverted, kValues>(cells, p, text) && ...);
 }
 
-// The row at `p`; where it ends, or nullptr when it makes the line not plain. One copy of each
-// kind, called by every row of a point on four lines or on one: in line, the six rows' copies
-// took more than the instruction cache holds.
-template <bool kSdd21Row>
+// The row at `p`; where it ends, or nullptr when it makes the line not plain. One copy for each
+// set of converted pairs, called by every row of a point on four lines or on one: in line, the
+// rows' copies took more than the instruction cache holds. A pairing uses two of them, one for
+// the rows that hold elements SDD21 reads and one for the rows that hold none.
+template <unsigned kConverted>
 [[gnu::noinline]] const char* FeedPlainRow(double (&cells)[5][3], const char* p,
                                            field::Text<true> text) {
-  return FeedPlainValues<kSdd21Row>(cells, p, text, std::make_integer_sequence<int, 8>{}) ? p
-                                                                                          : nullptr;
+  return FeedPlainValues<kConverted>(cells, p, text, std::make_integer_sequence<int, 8>{})
+             ? p
+             : nullptr;
 }
 
-// FeedPlainRow, moving `p` on; false when the row makes the line not plain.
-template <bool kSdd21Row>
-[[gnu::always_inline]] inline bool TakePlainRow(double (&cells)[5][3], const char*& p,
+using PlainRowReader = const char* (*)(double (&)[5][3], const char*, field::Text<true>);
+
+template <unsigned... kConverted>
+constexpr std::array<PlainRowReader, sizeof...(kConverted)> RowReaders(
+    std::integer_sequence<unsigned, kConverted...>) {
+  return {&FeedPlainRow<kConverted>...};
+}
+
+// The reader of a row for each set of converted pairs, Pairing::convertedColumns.
+constexpr auto kRowReaders = RowReaders(std::make_integer_sequence<unsigned, 16>{});
+
+// The row of `row`, moving `p` on; false when the row makes the line not plain.
+[[gnu::always_inline]] inline bool TakePlainRow(const Pairing& pairing, int row,
+                                                double (&cells)[5][3], const char*& p,
                                                 field::Text<true> text) {
-  const char* const rowEnd = FeedPlainRow<kSdd21Row>(cells, p, text);
+  const char* const rowEnd = kRowReaders[pairing.convertedColumns[row] & 15](cells, p, text);
   if (rowEnd == nullptr) return false;
   p = rowEnd;
   return true;
@@ -88,10 +93,11 @@ PlainLine FeedPlainDataLine(ReaderState& state, const char* p, const char* const
   const field::Text<true> text{end};
   auto& cells = state.record.table.cell;
   const int row = state.record.lineInRecord;
+  const Pairing& pairing = state.settings.pairing;
   if (row != 1) {
-    const bool plain = RowReachesSdd21(row) ? TakePlainRow<true>(cells[row], p, text)
-                                            : TakePlainRow<false>(cells[row], p, text);
-    if (!plain || !AtLineEnd(p, text)) return PlainLine::kNotPlain;
+    if (!TakePlainRow(pairing, row, cells[row], p, text) || !AtLineEnd(p, text)) {
+      return PlainLine::kNotPlain;
+    }
     return EndRow(state, row) ? PlainLine::kCompletedRecord : PlainLine::kFed;
   }
   while (IsSeparator(*p)) ++p;
@@ -101,12 +107,13 @@ PlainLine FeedPlainDataLine(ReaderState& state, const char* p, const char* const
   const NumberResult frequencyValue = field::ReadField(p, text);
   if (frequencyValue.status != NumberStatus::kOk) return PlainLine::kNotPlain;
   const std::string_view frequencyText(frequency, static_cast<std::size_t>(p - frequency));
-  if (!TakePlainRow<false>(cells[1], p, text)) return PlainLine::kNotPlain;
+  if (!TakePlainRow(pairing, 1, cells[1], p, text)) return PlainLine::kNotPlain;
   int lastRow = 1;
   if (!AtLineEnd(p, text)) {
     // More values after the first row's: the whole record on one line, rows 2 to 4 after it.
-    if (!TakePlainRow<true>(cells[2], p, text) || !TakePlainRow<false>(cells[3], p, text) ||
-        !TakePlainRow<true>(cells[4], p, text) || !AtLineEnd(p, text)) {
+    if (!TakePlainRow(pairing, 2, cells[2], p, text) ||
+        !TakePlainRow(pairing, 3, cells[3], p, text) ||
+        !TakePlainRow(pairing, 4, cells[4], p, text) || !AtLineEnd(p, text)) {
       return PlainLine::kNotPlain;
     }
     lastRow = 4;

@@ -1,16 +1,14 @@
 #include "touchstone/reader_state.h"
 
-#include "mixedmode/sdd21.h"
-
 namespace tarnwick {
 
-void CompleteTriangle(SParamTable& table, MatrixFormat matrix) {
+void CompleteTriangle(SParamTable& table, MatrixFormat matrix, const Pairing& pairing) {
   auto& cell = table.cell;
   for (int row = 1; row <= 4; ++row) {
     for (int column = 1; column <= 4; ++column) {
       const bool held = matrix == MatrixFormat::kLower ? column <= row : column >= row;
       if (held) continue;
-      if (IsSdd21Element(row, column)) {
+      if (ReadsElement(pairing, row, column)) {
         cell[row][column][1] = cell[column][row][1];
         cell[row][column][2] = cell[column][row][2];
       } else {
@@ -20,9 +18,10 @@ void CompleteTriangle(SParamTable& table, MatrixFormat matrix) {
   }
 }
 
-bool CellReachesSdd21(MatrixFormat matrix, int row, int column) {
-  if (matrix == MatrixFormat::kFull) return IsSdd21Element(row, column);
-  return IsSdd21Element(row, column) || IsSdd21Element(column, row);
+bool CellReachesSdd21(const LineSettings& settings, int row, int column) {
+  const Pairing& pairing = settings.pairing;
+  if (settings.matrix == MatrixFormat::kFull) return ReadsElement(pairing, row, column);
+  return ReadsElement(pairing, row, column) || ReadsElement(pairing, column, row);
 }
 
 }  // namespace tarnwick

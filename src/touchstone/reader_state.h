@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "decimal/number.h"
+#include "record/pairing.h"
 #include "record/record.h"
 
 namespace tarnwick {
@@ -25,6 +26,8 @@ struct LineSettings {
   // Whether a line of numbers is surely a row of data: no keyword has given lines another
   // meaning ([Reference] values due, an information block, the end of the data).
   bool plainLinesAreData = true;
+  // Which elements SDD21 reads: the run's pairs, or the element a mixed-mode file declares.
+  Pairing pairing = kDefaultPairing;
   friend bool operator==(const LineSettings&, const LineSettings&) = default;
 };
 
@@ -46,6 +49,12 @@ struct Declarations {
   bool dataEnded = false;             // after [Noise Data] or [End]: nothing more is read
   int referencesRead = -1;            // values of [Reference] read so far; -1 when none is open
   double references[4] = {};
+  // The analysers' declaration of the elements' order in the comments before the option line:
+  // its text from the first "<" while it is read, and whether it declared mixed-mode data.
+  bool inMeasurements = false;
+  bool measurementsRead = false;
+  std::string measurements;
+  bool commentsDeclareMixedMode = false;
 };
 
 // Reader state of one run; the initial value is the state before the first line.
@@ -56,10 +65,10 @@ struct ReaderState {
   std::uint64_t records = 0;  // records completed so far
 };
 
-// Fills in a triangle's record once its rows are read: the elements SDD21 reads that the file
-// leaves out are their twins, and the others left out are 0, so that no stale value can fail.
-// Never fails.
-void CompleteTriangle(SParamTable& table, MatrixFormat matrix);
+// Fills in a triangle's record once its rows are read: the elements that the file leaves out and
+// SDD21 reads under `pairing` are their twins, and the others left out are 0, so that no stale
+// value can fail. Never fails.
+void CompleteTriangle(SParamTable& table, MatrixFormat matrix, const Pairing& pairing);
 
 // Takes `text`, read as `value`, as the frequency of the record being assembled. Never fails.
 inline void TakeFrequency(ReaderState& state, std::string_view text, NumberResult value) {
@@ -76,7 +85,7 @@ inline bool EndRow(ReaderState& state, int row) {
     return false;
   }
   if (state.settings.matrix != MatrixFormat::kFull) {
-    CompleteTriangle(state.record.table, state.settings.matrix);
+    CompleteTriangle(state.record.table, state.settings.matrix, state.settings.pairing);
   }
   state.record.lineInRecord = 1;
   ++state.records;
@@ -91,8 +100,8 @@ constexpr int HeldRow(MatrixFormat matrix, int row, int column) {
   return row;
 }
 
-// Whether SDD21 reads cell (row, column) of a record held in `matrix`: in a triangle, the twin
-// of an element left out stands in for it. Never fails.
-bool CellReachesSdd21(MatrixFormat matrix, int row, int column);
+// Whether SDD21 reads cell (row, column) of a record held in `settings`' matrix: in a triangle,
+// the twin of an element left out stands in for it. Never fails.
+bool CellReachesSdd21(const LineSettings& settings, int row, int column);
 
 }  // namespace tarnwick
