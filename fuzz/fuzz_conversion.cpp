@@ -16,7 +16,7 @@
 #include "decimal/number.h"
 #include "failure/failure.h"
 #include "run/line_loop.h"
-#include "run/lookahead.h"
+#include "run/run_finder.h"
 #include "run/result.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "platform/platform.h"
-#include "run/read_ahead.h"
+#include "run/block_pipeline.h"
 
 namespace tarnwick {
 namespace {

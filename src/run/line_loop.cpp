@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "failure/failure.h"
-#include "run/lookahead.h"
 #include "run/plain_step.h"
 #include "run/record_row.h"
 #include "text/find_byte.h"

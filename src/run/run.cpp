@@ -9,8 +9,8 @@
 #include "failure/failure.h"
 #include "platform/platform.h"
 #include "run/line_loop.h"
-#include "run/lookahead.h"
-#include "run/read_ahead.h"
+#include "run/run_finder.h"
+#include "run/block_pipeline.h"
 #include "run/record_row.h"
 #include "run/result.h"
 

@@ -1,4 +1,4 @@
-#include "run/read_ahead.h"
+#include "run/block_pipeline.h"
 
 #include <algorithm>
 #include <memory>

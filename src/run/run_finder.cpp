@@ -1,4 +1,4 @@
-#include "run/lookahead.h"
+#include "run/run_finder.h"
 
 #include "failure/failure.h"
 #include "run/plain_step.h"

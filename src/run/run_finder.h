@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "run/line_loop.h"
-#include "run/read_ahead.h"
+#include "run/block_pipeline.h"
 #include "touchstone/reader_state.h"
 
 namespace tarnwick {

@@ -1,4 +1,4 @@
-#include "run/lookahead.h"
+#include "run/run_finder.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 
 #include "failure/failure.h"
 #include "failure_of.h"
-#include "run/read_ahead.h"
+#include "run/block_pipeline.h"
 
 namespace tarnwick {
 namespace {
