@@ -8,11 +8,9 @@
 
 #include "failure/failure.h"
 #include "platform/platform.h"
-#include "run/line_loop.h"
-#include "run/run_finder.h"
-#include "run/block_pipeline.h"
 #include "run/record_row.h"
 #include "run/result.h"
+#include "run/run_finder.h"
 
 namespace tarnwick {
 namespace {
@@ -81,12 +79,18 @@ void Commit(PendingResult& result) {
 // RunFailure for a failure of the input, ResultFailure for one of the result, or when the input
 // changed while it was read.
 void ReadRows(RunState& state, const InputFile& input, PendingResult& result) {
-  const std::uint64_t bytesRead = ConsumeAhead(
-      state, ReadAheadShapeFor(input.opened.size),
-      [&](char* buffer, std::size_t size) {
-        return ReadInput(input.handle, buffer, size, state.inputName);
-      },
-      [&] {
+  BlockSteps reads;
+  reads.read = [&](char* buffer, std::size_t size) {
+    return ReadInput(input.handle, buffer, size, state.inputName);
+  };
+  // A regular file's blocks are read by the workers themselves, each at its own offset.
+  if (input.opened.regular) {
+    reads.readAt = [&](char* buffer, std::size_t size, std::uint64_t offset) {
+      return ReadInputAt(input.handle, buffer, size, offset, state.inputName);
+    };
+  }
+  const std::uint64_t bytesRead =
+      ConsumeBlocks(state, PipelineShapeFor(input.opened.size), std::move(reads), [&] {
         if (state.out.size() >= kFlushBytes) WriteRows(state.out, result);
       });
   // A table that matches no state of the input is no result.
@@ -141,6 +145,18 @@ FileOutcome ConvertFile(const std::string& inputName) {
 }
 
 }  // namespace
+
+std::uint64_t ConsumeBlocks(RunState& state, PipelineShape shape, BlockSteps reads,
+                            const std::function<void()>& afterBlock) {
+  std::vector<FoundRuns> ahead(SlotsOf(shape));
+  reads.snapshot = [&](std::size_t slot) { ahead[slot].assumed = state.reader.settings; };
+  reads.lookAhead = [&](std::size_t slot, std::string_view block) { FindRuns(ahead[slot], block); };
+  reads.consume = [&](std::string_view block, std::size_t slot, bool lookedAhead) {
+    ConsumeInput(state, block, lookedAhead ? &ahead[slot] : nullptr);
+    afterBlock();
+  };
+  return RunBlockPipeline(shape, reads);
+}
 
 std::string CleanArgumentText(std::string_view raw) {
   const std::size_t first = raw.find_first_not_of(' ');

@@ -111,9 +111,8 @@ extern "C" int rename(const char* from, const char* to) {
   return result;
 }
 
-extern "C" ssize_t read(int fd, void* buffer, size_t size) {
-  static const auto next = Next<ssize_t (*)(int, void*, size_t)>("read");
-  const ssize_t got = next(fd, buffer, size);
+// Halves the file that `fd` reads, after its first read, as truncate-input says.
+static void TruncateAfterRead(int fd, ssize_t got) {
   char path[4096];
   struct stat info;
   if (Is("truncate-input") && !truncated && got > 0 && PathOf(fd, path) && fstat(fd, &info) == 0 &&
@@ -122,5 +121,26 @@ extern "C" ssize_t read(int fd, void* buffer, size_t size) {
     truncated = true;
     truncate(path, info.st_size / 2);
   }
+}
+
+extern "C" ssize_t read(int fd, void* buffer, size_t size) {
+  static const auto next = Next<ssize_t (*)(int, void*, size_t)>("read");
+  const ssize_t got = next(fd, buffer, size);
+  TruncateAfterRead(fd, got);
+  return got;
+}
+
+// The workers read a large input at offsets of their own.
+extern "C" ssize_t pread(int fd, void* buffer, size_t size, off_t offset) {
+  static const auto next = Next<ssize_t (*)(int, void*, size_t, off_t)>("pread");
+  const ssize_t got = next(fd, buffer, size, offset);
+  TruncateAfterRead(fd, got);
+  return got;
+}
+
+extern "C" ssize_t pread64(int fd, void* buffer, size_t size, off_t offset) {
+  static const auto next = Next<ssize_t (*)(int, void*, size_t, off_t)>("pread64");
+  const ssize_t got = next(fd, buffer, size, offset);
+  TruncateAfterRead(fd, got);
   return got;
 }
