@@ -93,9 +93,9 @@ TEST(RunBlockPipeline, ConsumesEveryBlockInOrderAfterItsLookAhead) {
       const BlockSteps steps = recorder.Steps(shape, positional);
       EXPECT_EQ(RunBlockPipeline(shape, steps), input.size());
       EXPECT_EQ(recorder.consumed, input);
-      const std::uint64_t slots = SlotsOf(shape);
-      for (std::uint64_t block = 1; block <= recorder.snapshotOfBlock.size(); ++block) {
-        ASSERT_EQ(recorder.snapshotOfBlock[block - 1], block + 1 > slots ? block + 1 - slots : 1)
+      const std::size_t slots = SlotsOf(shape);
+      for (std::size_t block = 1; block <= recorder.snapshotOfBlock.size(); ++block) {
+        ASSERT_EQ(recorder.snapshotOfBlock[block - 1], block + 1 > slots ? block + 1 - slots : 1U)
             << "block " << block << ", " << shape.workers << " workers";
       }
     }
