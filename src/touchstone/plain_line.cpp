@@ -18,6 +18,10 @@ static_assert(IsSdd21Element(2, 1) == IsSdd21Element(4, 1) &&
               !IsSdd21Element(1, 3) && !IsSdd21Element(3, 1) && !IsSdd21Element(3, 3));
 constexpr bool RowReachesSdd21(int row) { return row == 2 || row == 4; }
 
+// A value that SDD21 never reads goes unconverted where it is surely small: it is then harmless.
+static_assert(kSmallBelow <= kHarmlessBelow,
+              "a value that CheckNumberField calls small is harmless");
+
 // Value kValue (0-7) of a plain line into `cells`, its row of the table; false when it makes
 // the line not plain. kSdd21Row for the rows whose values SDD21 reads in some pairs; those are
 // converted, and every other value is only checked where it is small.
@@ -31,7 +35,7 @@ template <bool kSdd21Row, int kValue>
   if constexpr (!kSdd21Row || !PairReachesSdd21(kPair)) {
     const char* const field = p;
     const NumberShape shape = field::CheckField(p, text);
-    if (shape == NumberShape::kBelowThousand) {
+    if (shape == NumberShape::kSmall) {
       cell = 0;
       return true;
     }
