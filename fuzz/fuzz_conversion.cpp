@@ -3,7 +3,7 @@
 // run ends normally or with one documented failure on one line, that the table is the header
 // and complete rows of two numbers that read back, and that other cuttings give the same, also
 // with each block looked ahead in as the worker threads do, with the settings of the block before
-// it or of blocks further back.
+// it or of blocks further back, and through the block pipeline with 1, 2, 3 or 8 workers.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -16,8 +16,9 @@
 #include "decimal/number.h"
 #include "failure/failure.h"
 #include "run/line_loop.h"
-#include "run/run_finder.h"
 #include "run/result.h"
+#include "run/run.h"
+#include "run/run_finder.h"
 
 namespace {
 
@@ -55,6 +56,29 @@ Outcome Convert(std::string_view input, std::size_t block, std::size_t lag = 0) 
       std::fprintf(stderr, "unexpected failure number %d\n", code);
       std::abort();
     }
+    failure = tarnwick::FormatFailure(thrown);
+  }
+  return {state.out, failure, state.lineNumber, state.reader.records};
+}
+
+// `input` through the block pipeline in blocks of `block` bytes, with `workers` worker threads
+// reading their blocks at their offsets and looking ahead in them, as a large file's run is.
+Outcome ConvertAhead(std::string_view input, std::size_t block, int workers) {
+  tarnwick::RunState state;
+  state.inputName = "fuzz.s4p";
+  tarnwick::WriteHeader(state.out);
+  tarnwick::BlockSteps reads;
+  reads.readAt = [&](char* buffer, std::size_t size, std::uint64_t offset) {
+    const std::size_t at = std::min(input.size(), static_cast<std::size_t>(offset));
+    const std::size_t got = std::min(size, input.size() - at);
+    std::copy_n(input.data() + at, got, buffer);
+    return got;
+  };
+  std::string failure;
+  try {
+    tarnwick::ConsumeBlocks(state, {block, workers}, reads, [] {});
+    tarnwick::FinishInput(state);
+  } catch (const tarnwick::RunFailure& thrown) {
     failure = tarnwick::FormatFailure(thrown);
   }
   return {state.out, failure, state.lineNumber, state.reader.records};
@@ -106,5 +130,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 ahead.records == cut.records,
             "looking ahead changes nothing, with the settings of any earlier block");
   }
+  constexpr int kWorkers[] = {1, 2, 3, 8};
+  const Outcome pipeline = ConvertAhead(input, aheadBlock, kWorkers[data[0] >> 6]);
+  Require(pipeline.table == cut.table && pipeline.failure == cut.failure &&
+              pipeline.lines == cut.lines && pipeline.records == cut.records,
+          "the block pipeline's workers change nothing");
   return 0;
 }
