@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # The benchmark: builds as the README builds, generates 1 GB files in RI, MA and DB, and prints
-# for each the conversion's throughput, its peak memory and its time against `wc -l` on the same
-# file, then the throughput of a 10 MB file; then the same points of RI and MA with each point on
-# one line, with their time against the four-line file's, on all cores and on one; then the hot
-# functions' Google Benchmark. Where Wine
-# and mingw-w64 are installed it also builds Tarnwick.exe and times it under Wine on the same
-# files in the same run, against the Linux program.
-# Not a test: CI does not run it. Needs /usr/bin/time and Debian's libbenchmark-dev, and about
-# 3 GB of disk in FOLDER, which is kept for the next run.
+# for each the conversion's time on eight cores, its throughput and peak memory, its time against
+# a plain read of the same file (`dd bs=1M` from the page cache, on the same cores) and against
+# `wc -l`, and its time on one, four and eight cores with the scaling between them; then the same
+# for a 10 MB file; then the same points of RI and MA with each point on one line, with their time
+# against the four-line file's, on eight cores and on one; then the hot functions' Google
+# Benchmark. Where Wine and mingw-w64 are installed it also builds Tarnwick.exe and times it under
+# Wine on the same files in the same run, on eight cores and on one, against the Linux program.
+# Not a test: CI does not run it. Needs /usr/bin/time, Debian's libbenchmark-dev, eight cores
+# (fewer are used as they are), and about 5 GB of disk in FOLDER, which is kept for the next run.
 #   tools/benchmark.sh [MEGABYTES] [FOLDER]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -15,14 +16,14 @@ size=${1:-1000}
 data=${2:-build-bench/data}
 
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DTARNWICK_TESTS=OFF -DTARNWICK_BENCHMARK=ON >/dev/null
-cmake --build build-bench -j"$(nproc)" >/dev/null
+cmake --build build-bench -j8 >/dev/null
 mkdir -p "$data"
 
 windows=
 if command -v wine >/dev/null && command -v i686-w64-mingw32-g++-posix >/dev/null; then
   cmake -S . -B build-bench-win32 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-i686.cmake \
     -DCMAKE_BUILD_TYPE=Release -DTARNWICK_TESTS=OFF >/dev/null
-  cmake --build build-bench-win32 -j"$(nproc)" --target tarnwick >/dev/null
+  cmake --build build-bench-win32 -j8 --target tarnwick >/dev/null
   windows=build-bench-win32/Tarnwick.exe
   export WINEARCH=win32 WINEDEBUG=-all WINEPREFIX="$PWD/build-bench-win32/wineprefix"
   export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
@@ -32,6 +33,16 @@ if command -v wine >/dev/null && command -v i686-w64-mingw32-g++-posix >/dev/nul
   wineserver -p || true
   trap 'wineserver -k || true' EXIT
 fi
+
+# The cores of each column: the first one, four and eight that this process may use.
+mapfile -t cores < <(taskset -pc $$ | sed 's/.*: //' | tr ',' '\n' |
+  awk -F- '{ for (c = $1; c <= ($2 == "" ? $1 : $2); c++) print c }')
+on() { # the first N usable cores as a taskset list
+  local n=$1
+  [ "$n" -le "${#cores[@]}" ] || n=${#cores[@]}
+  echo "${cores[@]:0:$n}" | tr ' ' ','
+}
+one=$(on 1) four=$(on 4) eight=$(on 8)
 
 seconds() { # the best of three runs of "$@", in seconds
   local best=
@@ -43,27 +54,37 @@ seconds() { # the best of three runs of "$@", in seconds
   echo "$best"
 }
 
-windows_columns() { # FILE LINUX_SECONDS: Tarnwick.exe's time on FILE, and against the Linux program's
+windows_columns() { # FILE LINUX_SECONDS [LINUX_ONE_CORE_SECONDS]: Tarnwick.exe's time on FILE on
+  # eight cores, against the Linux program's, and on one core against the Linux program's there
   [ -n "$windows" ] || return 0
   local onwine
-  onwine=$(seconds wine "$windows" "$1")
-  awk -v t="$2" -v w="$onwine" 'BEGIN { printf " %12.3f %14.2f", w, w / t }'
+  onwine=$(seconds taskset -c "$eight" wine "$windows" "$1")
+  awk -v t="$2" -v w="$onwine" 'BEGIN { printf " %10.3f %10.2f", w, w / t }'
+  [ -n "${3:-}" ] || return 0
+  onwine=$(seconds taskset -c "$one" wine "$windows" "$1")
+  awk -v t="$3" -v w="$onwine" 'BEGIN { printf " %10.2f", w / t }'
 }
 
-printf '%-6s %8s %10s %10s %12s %9s' format MB seconds "MB/s" "peak memory" "x wc -l"
-[ -n "$windows" ] && printf ' %12s %14s' "Windows s" "Windows x Linux"
+printf '%-6s %6s %8s %7s %9s %7s %7s %7s %7s %7s %7s %7s' format MB seconds "MB/s" "peak MiB" \
+  "x read" "x wc -l" "1 core" "4 cores" "1 / 8" "4 / 8" "read s"
+[ -n "$windows" ] && printf ' %10s %10s %10s' "Windows s" "x Linux" "x on 1"
 printf '\n'
 for format in RI MA DB; do
   for megabytes in "$size" 10; do
     file="$data/bench_${format}_${megabytes}.s4p"
     [ -f "$file" ] || build-bench/bench/tarnwick_generate "$format" "$megabytes" "$file"
     bytes=$(stat -c %s "$file")
-    convert=$(seconds build-bench/tarnwick "$file")
-    count=$(seconds wc -l "$file")
-    peak=$(/usr/bin/time -f %M -o /dev/stdout build-bench/tarnwick "$file" 2>/dev/null)
-    awk -v f="$format" -v b="$bytes" -v t="$convert" -v w="$count" -v m="$peak" 'BEGIN {
-      printf "%-6s %8.0f %10.3f %10.0f %9.1f MiB %9.1f", f, b / 1e6, t, b / 1e6 / t, m / 1024, t / w }'
-    windows_columns "$file" "$convert"
+    convert=$(seconds taskset -c "$eight" build-bench/tarnwick "$file")
+    read=$(seconds taskset -c "$eight" dd if="$file" of=/dev/null bs=1M)
+    count=$(seconds taskset -c "$eight" wc -l "$file")
+    single=$(seconds taskset -c "$one" build-bench/tarnwick "$file")
+    quad=$(seconds taskset -c "$four" build-bench/tarnwick "$file")
+    peak=$(/usr/bin/time -f %M -o /dev/stdout taskset -c "$eight" build-bench/tarnwick "$file" 2>/dev/null)
+    awk -v f="$format" -v b="$bytes" -v t="$convert" -v r="$read" -v w="$count" -v m="$peak" \
+      -v s="$single" -v q="$quad" 'BEGIN {
+      printf "%-6s %6.0f %8.3f %7.0f %9.1f %7.2f %7.2f %7.3f %7.3f %7.2f %7.2f %7.3f", f, b / 1e6, t,
+        b / 1e6 / t, m / 1024, t / r, t / w, s, q, s / t, q / t, r }'
+    windows_columns "$file" "$convert" "$single"
     printf '\n'
   done
 done
@@ -71,18 +92,18 @@ echo
 # One line a point against four: the same points and values, in the same run.
 printf '%-12s %8s %10s %10s %12s %16s %16s' layout MB seconds "MB/s" "peak memory" "x four-line" \
   "x on one core"
-[ -n "$windows" ] && printf ' %12s %14s' "Windows s" "Windows x Linux"
+[ -n "$windows" ] && printf ' %10s %10s' "Windows s" "x Linux"
 printf '\n'
 for format in RI MA; do
   four="$data/bench_${format}_${size}.s4p"
   file="$data/bench_${format}_${size}_one_line.s4p"
   [ -f "$file" ] || build-bench/bench/tarnwick_generate "$format" "$size" "$file" one-line
   bytes=$(stat -c %s "$file")
-  convert=$(seconds build-bench/tarnwick "$file")
-  against=$(seconds build-bench/tarnwick "$four")
-  single=$(seconds taskset -c 0 build-bench/tarnwick "$file")
-  singleFour=$(seconds taskset -c 0 build-bench/tarnwick "$four")
-  peak=$(/usr/bin/time -f %M -o /dev/stdout build-bench/tarnwick "$file" 2>/dev/null)
+  convert=$(seconds taskset -c "$eight" build-bench/tarnwick "$file")
+  against=$(seconds taskset -c "$eight" build-bench/tarnwick "$four")
+  single=$(seconds taskset -c "$one" build-bench/tarnwick "$file")
+  singleFour=$(seconds taskset -c "$one" build-bench/tarnwick "$four")
+  peak=$(/usr/bin/time -f %M -o /dev/stdout taskset -c "$eight" build-bench/tarnwick "$file" 2>/dev/null)
   awk -v f="$format one-line" -v b="$bytes" -v t="$convert" -v a="$against" -v s="$single" \
     -v sf="$singleFour" -v m="$peak" 'BEGIN {
     printf "%-12s %8.0f %10.3f %10.0f %9.1f MiB %16.2f %16.2f", f, b / 1e6, t, b / 1e6 / t,
