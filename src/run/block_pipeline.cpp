@@ -29,12 +29,12 @@ BlockBuffer NewBlock(std::size_t bytes) {
 // A block's place. The calling thread prepares a slot (and what the steps keep for it) before it
 // gives the slot's block to the workers under the lock; the worker that takes the block fills
 // them in before it marks the slot done under the lock. Whoever sees either under the lock sees
-// everything written before it, so only `done` and the counts of the workshop need the lock.
+// everything written before it, so only the worker's `done` and the workshop's counts need it.
 struct Slot {
   BlockBuffer bytes;
   std::size_t size = 0;
   std::exception_ptr failure;  // the read of the block failed
-  bool done = false;           // under the lock: the worker is finished with the block
+  bool done = false;           // the worker is finished with the block; it sets this under the lock
 };
 
 // What the calling thread and the workers share.

@@ -31,11 +31,11 @@ std::size_t SlotsOf(PipelineShape shape);
 // is consumed.
 struct BlockSteps {
   // Reads up to `size` bytes into `buffer`, in input order; 0 at the end of the input. May
-  // throw. Used where `readAt` is not set.
+  // throw. Used with no workers, and where `readAt` is not set.
   std::function<std::size_t(char* buffer, std::size_t size)> read;
   // Where set, reads the input from byte `offset` into `buffer`: `size` bytes, fewer only where
-  // the input ends, 0 past its end. Called on the worker threads, several at once, which then
-  // read their blocks themselves. May throw.
+  // the input ends, 0 past its end. Called for the first block on the calling thread, then on
+  // the worker threads, several at once, which read their blocks themselves. May throw.
   std::function<std::size_t(char* buffer, std::size_t size, std::uint64_t offset)> readAt;
   // On the calling thread, once the block that `slot` held before (or the first block) is
   // consumed, and before the slot's next block is read or seen by a worker: takes what the
