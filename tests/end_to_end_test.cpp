@@ -1,9 +1,10 @@
 // Runs the built program as a user would: in a folder of its own, on real and small files,
 // checking the whole result file, the exit status and the one line of standard error.
 // TARNWICK_RUNNER (such as "wine") and TARNWICK_PROGRAM may name another build to run. The
-// Windows build's decibel values may differ from Linux by about one part in 10^15, and near 0 dB
-// by about 2e-15 dB, a large share of such a value, where the two platforms' cos, sin, pow and
-// log round differently; everything else must be the same.
+// Windows build's decibel values may differ from Linux in their fifteenth significant digit, by
+// up to about 1e-14 of the value, and near 0 dB by about 2e-15 dB, a large share of such a
+// value, where the two platforms' cos, sin, pow and log round differently; everything else must
+// be the same.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -16,6 +17,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -376,6 +378,94 @@ TEST(ManyFiles, ANameWithSpacesThatExistsIsStillOneFile) {
   EXPECT_TRUE(fs::exists(folder / "my board.csv"));
   EXPECT_FALSE(fs::exists(folder / "my.csv"));
   EXPECT_FALSE(fs::exists(folder / "board.csv"));
+}
+
+// What a run that reads standard input gives.
+struct FilterOutcome {
+  int status;
+  std::string output;
+  std::string errors;
+};
+
+// Runs the program in `folder` with `arguments`, its standard input read from `input`, through
+// a pipe when `piped`, else redirected from the file.
+FilterOutcome RunFilter(const fs::path& folder, const std::vector<std::string>& arguments,
+                        const fs::path& input, bool piped) {
+  std::string command = "cd " + ShellQuote(folder.string()) + " && ";
+  if (piped) command += "cat " + ShellQuote(input.string()) + " | ";
+  command += kRunner + " " + ShellQuote(kProgram);
+  for (const std::string& argument : arguments) command += " " + ShellQuote(argument);
+  if (!piped) command += " <" + ShellQuote(input.string());
+  const fs::path out = folder.parent_path() / (folder.filename().string() + ".out");
+  const fs::path err = folder.parent_path() / (folder.filename().string() + ".err");
+  command += " >" + ShellQuote(out.string()) + " 2>" + ShellQuote(err.string());
+  const int raw = std::system(command.c_str());
+  std::string errors = ReadFile(err);
+  for (std::size_t at = errors.find("\r\n"); at != std::string::npos; at = errors.find("\r\n")) {
+    errors.erase(at, 1);
+  }
+  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadFile(out), errors};
+}
+
+TEST(StandardInput, ADashReadsItAndWritesTheTableToStandardOutput) {
+  for (const char* name :
+       {"cst_example_4ports_mhz_ma", "rs_znb8_hz_ri", "minicircuits_zx10q_mhz_db_nonascii"}) {
+    for (const bool piped : {true, false}) {
+      const std::string what = std::string(name) + (piped ? " through a pipe" : " redirected");
+      const fs::path folder = NewFolder();
+      const FilterOutcome outcome =
+          RunFilter(folder, {"-"}, kData / "real" / (std::string(name) + ".s4p"), piped);
+      EXPECT_EQ(outcome.status, 0) << what;
+      ExpectSameTable(outcome.output, ReadFile(kData / "expected" / (std::string(name) + ".csv")),
+                      what.c_str());
+      // The note names standard input as it would name the file.
+      std::string note = NoteFor(name);
+      if (!note.empty()) note.replace(note.find(name), std::strlen(name) + 4, "standard input");
+      EXPECT_EQ(outcome.errors, note) << what;
+      EXPECT_TRUE(fs::is_empty(folder)) << what;  // no result file, no temporary one
+    }
+  }
+}
+
+TEST(StandardInput, AFailureIsReportedAfterTheRowsBeforeIt) {
+  const fs::path folder = NewFolder();
+  const fs::path input = folder.parent_path() / (folder.filename().string() + ".s4p");
+  WriteFile(input, std::string(kGoodFile) + "3.5 0 0 0 0 0 0 0x 0\r\n");
+  const FilterOutcome outcome = RunFilter(folder, {"-"}, input, true);
+  EXPECT_EQ(outcome.status, 12);
+  ExpectSameTable(outcome.output, std::string(kHeader) + kGoodRow, "standard output");
+  EXPECT_EQ(outcome.errors,
+            "tarnwick: failure 12: type mismatch: standard input line 7: \"0x\" is not a number\n");
+  EXPECT_TRUE(fs::is_empty(folder));
+}
+
+TEST(StandardInput, StandsOnceAmongFilesAndTwiceIsAUsageFailure) {
+  const fs::path folder = NewFolder();
+  const fs::path input = folder.parent_path() / (folder.filename().string() + ".s4p");
+  WriteFile(input, kGoodFile);
+  WriteFile(folder / "a.s4p", kGoodFile);
+  WriteFile(folder / "b.s4p", kGoodFile);
+  FilterOutcome outcome = RunFilter(folder, {"a.s4p", "-", "missing.s4p", "b.s4p"}, input, true);
+  EXPECT_EQ(outcome.status, 10);
+  EXPECT_EQ(outcome.errors,
+            "tarnwick: failure 10: cannot open input: missing.s4p: no such file or directory\n");
+  ExpectSameTable(outcome.output, std::string(kHeader) + kGoodRow, "standard output");
+  for (const char* name : {"a.csv", "b.csv"}) {
+    ExpectSameTable(ReadFile(folder / name), std::string(kHeader) + kGoodRow, name);
+  }
+  for (const std::vector<std::string>& twice :
+       {std::vector<std::string>{"-", "-"}, std::vector<std::string>{"a.s4p", "-", "b.s4p", "-"}}) {
+    const fs::path other = NewFolder();
+    WriteFile(other / "a.s4p", kGoodFile);
+    WriteFile(other / "b.s4p", kGoodFile);
+    outcome = RunFilter(other, twice, input, false);
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_EQ(outcome.errors,
+              std::string(kPosix ? "usage: tarnwick filename.s4p ...\n" : kWindowsUsage) +
+                  "standard input, \"-\", can be named only once\n");
+    EXPECT_EQ(outcome.output, "");
+    EXPECT_FALSE(fs::exists(other / "a.csv"));  // nothing is converted
+  }
 }
 
 // A file that fails with failure 12 on its line 3.
@@ -928,6 +1018,28 @@ TEST(Results, AFileSizeLimitIsAFailedWrite) {
             "written\n");
   EXPECT_EQ(ReadFile(folder / "board.csv"), kEarlierResult);
   EXPECT_EQ(Leftovers(folder), std::vector<std::string>());
+}
+
+TEST(StandardInput, AReaderThatHasGoneIsAFailedWrite) {
+  if (!kPosix) GTEST_SKIP() << "closes POSIX descriptors";
+  const fs::path folder = NewFolder();
+  const fs::path input = folder.parent_path() / (folder.filename().string() + ".s4p");
+  WriteFile(input, kGoodFile);
+  int ends[2] = {-1, -1};
+  ASSERT_EQ(::pipe(ends), 0);
+  close(ends[0]);
+  const pid_t child = StartProgram(folder, {"-"}, ErrorsPath(folder), "", [&] {
+    dup2(ends[1], 1);
+    const int fd = open(input.c_str(), O_RDONLY);
+    dup2(fd, 0);
+  });
+  close(ends[1]);
+  ASSERT_GE(child, 0);
+  const int status = WaitFor(child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 19) << status;
+  EXPECT_EQ(ReadFile(ErrorsPath(folder)),
+            "tarnwick: failure 19: read or write error: standard output: broken pipe\n");
+  EXPECT_TRUE(fs::is_empty(folder));
 }
 
 TEST(Results, AClosedStandardErrorLosesTheReportsNotTheResults) {

@@ -84,6 +84,12 @@ std::size_t FileNameStart(std::string_view path);
 // missing, a folder, not readable, or (on Windows) a pattern that matched no file.
 FileHandle OpenInput(const std::string& path);
 
+// The process's standard input and standard output, for a run that reads the one and writes
+// the other in place of files; closed by nobody. Never fails: a stream that is missing is found
+// by the first read or write.
+FileHandle StandardInput();
+FileHandle StandardOutput();
+
 // How many cores this process may run on: those its affinity mask allows, capped on Linux by
 // the CPU quota of its cgroup (cpu.max). At least 1. Never fails.
 unsigned UsableCores();

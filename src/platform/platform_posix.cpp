@@ -110,6 +110,10 @@ FileHandle OpenInput(const std::string& path) {
   return FileHandle{fd};
 }
 
+FileHandle StandardInput() { return FileHandle{STDIN_FILENO}; }
+
+FileHandle StandardOutput() { return FileHandle{STDOUT_FILENO}; }
+
 namespace {
 
 // What a stop signal finds when it arrives.

@@ -217,6 +217,12 @@ FileHandle OpenInput(const std::string& path) {
   return Wrap(file);
 }
 
+// A program without a console has standard handles only where its starter redirected them;
+// where it has none, the null handle fails the first read or write.
+FileHandle StandardInput() { return Wrap(GetStdHandle(STD_INPUT_HANDLE)); }
+
+FileHandle StandardOutput() { return Wrap(GetStdHandle(STD_OUTPUT_HANDLE)); }
+
 namespace {
 
 bool SameFile(HANDLE one, HANDLE other) {

@@ -1,5 +1,6 @@
 #include "run/run.h"
 
+#include <algorithm>
 #include <iterator>
 #include <new>
 #include <optional>
@@ -16,6 +17,9 @@ namespace tarnwick {
 namespace {
 
 constexpr std::size_t kFlushBytes = std::size_t{256} << 10;
+
+// The name that stands for standard input, as Unix programs take it.
+constexpr std::string_view kStandardInputName = "-";
 
 // The open input, closed on every way out.
 struct InputFile {
@@ -137,11 +141,65 @@ std::optional<RunFailure> ConvertFile(RunState& state) {
   }
 }
 
+// Writes the rows held so far to standard output. Throws ResultFailure; the rows written before
+// stay written, as there is no earlier result to keep.
+void WriteOutputRows(std::string& rows) {
+  try {
+    WriteResult(StandardOutput(), rows, "standard output");
+  } catch (RunFailure& failure) {
+    if (failure.detail.ends_with(kNoResultWritten)) {
+      failure.detail.resize(failure.detail.size() - (std::size(kNoResultWritten) - 1));
+    }
+    throw ResultFailure{std::move(failure)};
+  }
+  rows.clear();
+}
+
+// The run of standard input into standard output: no result file, so nothing to create, rename
+// or remove, and the rows before a failure are written before it is reported.
+std::optional<RunFailure> ConvertStandardInput(RunState& state) {
+  try {
+    const FileHandle input = StandardInput();
+    WriteHeader(state.out);
+    std::optional<RunFailure> inputFailure;
+    try {
+      // Read in order even from a regular file: standard input begins where its position is.
+      BlockSteps reads;
+      reads.read = [&](char* buffer, std::size_t size) {
+        return ReadInput(input, buffer, size, state.inputName);
+      };
+      ConsumeBlocks(state, PipelineShapeFor(StampOf(input).size), std::move(reads), [&] {
+        if (state.out.size() >= kFlushBytes) WriteOutputRows(state.out);
+      });
+      FinishInput(state);
+    } catch (const RunFailure& failure) {
+      inputFailure = failure;
+    }
+    try {
+      WriteOutputRows(state.out);
+    } catch (const ResultFailure&) {
+      if (!inputFailure) throw;
+    }
+    return inputFailure;
+  } catch (const ResultFailure& failure) {
+    return failure.failure;
+  } catch (const std::bad_alloc&) {
+    return RunFailure{FailureCode::kReadOrWriteError, "out of memory", state.inputName};
+  }
+}
+
 FileOutcome ConvertFile(const std::string& inputName) {
   RunState state;
-  state.inputName = inputName;
-  std::optional<RunFailure> failure = ConvertFile(state);
+  const bool standardInput = inputName == kStandardInputName;
+  state.inputName = standardInput ? "standard input" : inputName;
+  std::optional<RunFailure> failure =
+      standardInput ? ConvertStandardInput(state) : ConvertFile(state);
   return {std::move(failure), std::move(state.note)};
+}
+
+// Whether the names hold standard input more than once: it can be read only once.
+bool NamesStandardInputTwice(const std::vector<std::string>& names) {
+  return std::count(names.begin(), names.end(), kStandardInputName) > 1;
 }
 
 }  // namespace
@@ -195,6 +253,10 @@ int Main(const CommandLine& commandLine) {
   const std::vector<std::string> names = InputNames(commandLine);
   if (names.empty()) {
     ShowUsage(std::string(UsageText()));
+    return kUsageStatus;
+  }
+  if (NamesStandardInputTwice(names)) {
+    ShowUsage(std::string(UsageText()) + "\nstandard input, \"-\", can be named only once");
     return kUsageStatus;
   }
   if (AnswersSwitches() && commandLine.arguments.size() == 1) {

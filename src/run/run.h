@@ -39,6 +39,8 @@ std::uint64_t ConsumeBlocks(RunState& state, PipelineShape shape, BlockSteps rea
 // platform answers switches, "-h" or "--help" alone shows the usage and what the program does,
 // "--version" alone its version, with status 0; where it has a usage switch ("/?"), that alone
 // shows the usage, with status 0. Never throws.
+// The name "-" stands for standard input, whose table goes to standard output with no result
+// file; named twice, it is a usage failure (status 2) before any run.
 int Main(const CommandLine& commandLine);
 
 }  // namespace tarnwick

@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# tools/plot.sh on result tables: each good table gives a PNG beside it, and each file that is
+# not a table gives one line and a failing status, the other files still drawn.
+#   tests/plot_test.sh PLOT_SCRIPT TEST_DATA SCRATCH
+# Exits with 77 (skipped) where gnuplot is not installed.
+set -euo pipefail
+plot=$1 data=$2 scratch=$3
+command -v gnuplot >/dev/null || { echo "gnuplot is not installed"; exit 77; }
+
+rm -rf "$scratch"
+mkdir -p "$scratch"
+cd "$scratch"
+fail() {
+  echo "FAILED: $*"
+  exit 1
+}
+is_png() { [ "$(head -c 8 "$1" | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a ]; }
+
+# Good tables, one of a single point, one whose name needs quoting in gnuplot.
+cp "$data/expected/cst_example_4ports_mhz_ma.csv" board.csv
+cp "$data/expected/ansys_designer_coupler_ghz_ri_noR.csv" "it's one point.csv"
+cp "$data/expected/rs_znb8_hz_ri.csv" table.txt
+"$plot" board.csv "it's one point.csv" table.txt >out.txt 2>err.txt || fail "good tables: status $?: $(cat err.txt)"
+[ ! -s err.txt ] || fail "good tables: $(cat err.txt)"
+for png in board.png "it's one point.png" table.txt.png; do
+  is_png "$png" || fail "$png is not a PNG"
+done
+
+# Files that are not tables, among a good one.
+cp "$data/real/cst_example_4ports_mhz_ma.s4p" board.s4p
+printf '"f(hz)","SDD21(db)"\r\n100000,-49.7\r\n200000,\r\n' >cut.csv
+printf '"f(hz)","SDD21(db)"\r\n' >header.csv
+: >empty.csv
+rm -f board.png
+status=0
+"$plot" board.s4p cut.csv missing.csv header.csv empty.csv board.csv >out.txt 2>err.txt || status=$?
+[ "$status" -eq 1 ] || fail "files that are not tables: status $status"
+[ "$(wc -l <err.txt)" -eq 5 ] || fail "not one line for each file that is not a table: $(cat err.txt)"
+grep -q '^plot.sh: board.s4p: not a table' err.txt || fail "board.s4p: $(cat err.txt)"
+grep -q '^plot.sh: cut.csv: .*line 3' err.txt || fail "cut.csv: $(cat err.txt)"
+grep -q '^plot.sh: missing.csv: ' err.txt || fail "missing.csv: $(cat err.txt)"
+for bad in board.s4p.png cut.png missing.png header.png empty.png; do
+  [ ! -e "$bad" ] || fail "$bad was drawn"
+done
+is_png board.png || fail "board.csv was not drawn after the files that are not tables"
+echo "all plotted as expected"
