@@ -2,11 +2,12 @@
 # The benchmark: builds as the README builds, generates 1 GB files in RI, MA and DB, and prints
 # for each the conversion's time on eight cores, its throughput and peak memory, its time against
 # a plain read of the same file (`dd bs=1M` from the page cache, on the same cores) and against
-# `wc -l`, and its time on one, four and eight cores with the scaling between them; then the same
-# for a 10 MB file; then the same points of RI and MA with each point on one line, with their time
-# against the four-line file's, on eight cores and on one; then the hot functions' Google
-# Benchmark. Where Wine and mingw-w64 are installed it also builds Tarnwick.exe and times it under
-# Wine on the same files in the same run, on eight cores and on one, against the Linux program.
+# `wc -l`, and its time on one, four and eight cores with the scaling between them, each the best
+# of five runs taken in turn with the others; then the same for a 10 MB file; then the same points
+# of RI and MA with each point on one line, with their time against the four-line file's, on
+# eight cores and on one; then the hot functions' Google Benchmark. Where Wine and mingw-w64 are
+# installed it also builds Tarnwick.exe and times it under Wine on the same files in the same
+# run, on eight cores and on one, against the Linux program.
 # Not a test: CI does not run it. Needs /usr/bin/time, Debian's libbenchmark-dev, eight cores
 # (fewer are used as they are), and about 5 GB of disk in FOLDER, which is kept for the next run.
 #   tools/benchmark.sh [MEGABYTES] [FOLDER]
@@ -54,15 +55,14 @@ seconds() { # the best of three runs of "$@", in seconds
   echo "$best"
 }
 
-windows_columns() { # FILE LINUX_SECONDS [LINUX_ONE_CORE_SECONDS]: Tarnwick.exe's time on FILE on
-  # eight cores, against the Linux program's, and on one core against the Linux program's there
-  [ -n "$windows" ] || return 0
-  local onwine
-  onwine=$(seconds taskset -c "$eight" wine "$windows" "$1")
-  awk -v t="$2" -v w="$onwine" 'BEGIN { printf " %10.3f %10.2f", w, w / t }'
-  [ -n "${3:-}" ] || return 0
-  onwine=$(seconds taskset -c "$one" wine "$windows" "$1")
-  awk -v t="$3" -v w="$onwine" 'BEGIN { printf " %10.2f", w / t }'
+# The best time of each of several commands run in turn, round after round, so that a burst of
+# other work on the machine does not fall on every run of one of them.
+declare -A best
+measure() { # NAME COMMAND...: one run of COMMAND, kept in best[NAME] when it is the fastest yet
+  local name=$1 start end
+  shift
+  start=$(date +%s.%N); "$@" >/dev/null 2>&1 </dev/null; end=$(date +%s.%N)
+  best[$name]=$(echo "$start $end ${best[$name]:-1e9}" | awk '{d = $2 - $1; print (d < $3 ? d : $3)}')
 }
 
 printf '%-6s %6s %8s %7s %9s %7s %7s %7s %7s %7s %7s %7s' format MB seconds "MB/s" "peak MiB" \
@@ -74,17 +74,26 @@ for format in RI MA DB; do
     file="$data/bench_${format}_${megabytes}.s4p"
     [ -f "$file" ] || build-bench/bench/tarnwick_generate "$format" "$megabytes" "$file"
     bytes=$(stat -c %s "$file")
-    convert=$(seconds taskset -c "$eight" build-bench/tarnwick "$file")
-    read=$(seconds taskset -c "$eight" dd if="$file" of=/dev/null bs=1M)
-    count=$(seconds taskset -c "$eight" wc -l "$file")
-    single=$(seconds taskset -c "$one" build-bench/tarnwick "$file")
-    quad=$(seconds taskset -c "$four" build-bench/tarnwick "$file")
+    best=()
+    for _ in 1 2 3 4 5; do
+      measure eight taskset -c "$eight" build-bench/tarnwick "$file"
+      measure read taskset -c "$eight" dd if="$file" of=/dev/null bs=1M
+      measure count taskset -c "$eight" wc -l "$file"
+      measure one taskset -c "$one" build-bench/tarnwick "$file"
+      measure four taskset -c "$four" build-bench/tarnwick "$file"
+      if [ -n "$windows" ]; then
+        measure windows taskset -c "$eight" wine "$windows" "$file"
+        measure windowsOne taskset -c "$one" wine "$windows" "$file"
+      fi
+    done
     peak=$(/usr/bin/time -f %M -o /dev/stdout taskset -c "$eight" build-bench/tarnwick "$file" 2>/dev/null)
-    awk -v f="$format" -v b="$bytes" -v t="$convert" -v r="$read" -v w="$count" -v m="$peak" \
-      -v s="$single" -v q="$quad" 'BEGIN {
+    awk -v f="$format" -v b="$bytes" -v t="${best[eight]}" -v r="${best[read]}" \
+      -v w="${best[count]}" -v m="$peak" -v s="${best[one]}" -v q="${best[four]}" 'BEGIN {
       printf "%-6s %6.0f %8.3f %7.0f %9.1f %7.2f %7.2f %7.3f %7.3f %7.2f %7.2f %7.3f", f, b / 1e6, t,
         b / 1e6 / t, m / 1024, t / r, t / w, s, q, s / t, q / t, r }'
-    windows_columns "$file" "$convert" "$single"
+    [ -z "$windows" ] ||
+      awk -v t="${best[eight]}" -v w="${best[windows]}" -v s="${best[one]}" \
+        -v o="${best[windowsOne]}" 'BEGIN { printf " %10.3f %10.2f %10.2f", w, w / t, o / s }'
     printf '\n'
   done
 done
@@ -108,7 +117,8 @@ for format in RI MA; do
     -v sf="$singleFour" -v m="$peak" 'BEGIN {
     printf "%-12s %8.0f %10.3f %10.0f %9.1f MiB %16.2f %16.2f", f, b / 1e6, t, b / 1e6 / t,
       m / 1024, t / a, s / sf }'
-  windows_columns "$file" "$convert"
+  [ -z "$windows" ] || awk -v t="$convert" -v w="$(seconds taskset -c "$eight" wine "$windows" "$file")" \
+    'BEGIN { printf " %10.3f %10.2f", w, w / t }'
   printf '\n'
 done
 echo
