@@ -71,6 +71,72 @@ TEST(CgroupV2Path, IsThePathOfTheUnifiedHierarchy) {
   for (const Case& c : cases) EXPECT_EQ(CgroupV2Path(c.text), c.expected) << c.text;
 }
 
+TEST(CgroupV1, TheCpuControllersPathMountAndQuotaReadAsCpuMax) {
+  struct PathCase {
+    const char* text;
+    const char* expected;
+  };
+  const PathCase paths[] = {
+      {"4:memory:/a\n2:cpuacct:/\n1:cpu:/user.slice\n0::/\n", "/user.slice"},
+      {"12:cpu,cpuacct:/docker/abc\n1:name=systemd:/docker/abc\n", "/docker/abc"},
+      {"3:cpuacct,cpu:/x\n", "/x"},
+      {"2:cpuacct:/a\n3:cpuset:/b\n", ""},  // "cpuacct" and "cpuset" are other controllers
+      {"0::/system.slice\n", ""},           // cgroup v2 only
+      {"1:cpu:\n", ""},
+      {"", ""},
+  };
+  for (const PathCase& c : paths) EXPECT_EQ(CgroupV1CpuPath(c.text), c.expected) << c.text;
+
+  const char* const mountInfo =
+      "36 27 0:32 / /sys/fs/cgroup rw,relatime - tmpfs tmpfs rw,mode=755\n"
+      "38 36 0:34 / /sys/fs/cgroup/cpuacct rw,relatime - cgroup cgroup rw,cpuacct\n"
+      "37 36 0:33 /docker/abc /sys/fs/cgroup/cpu\\040x rw,relatime shared:13 - cgroup cgroup "
+      "rw,cpu,cpuacct\n"
+      "46 36 0:42 / /sys/fs/cgroup/unified rw,relatime - cgroup2 cgroup2 rw\n";
+  const CgroupMount mount = CgroupV1CpuMount(mountInfo);
+  EXPECT_EQ(mount.root, "/docker/abc");
+  EXPECT_EQ(mount.mountPoint, "/sys/fs/cgroup/cpu x");
+  EXPECT_EQ(CgroupV1CpuMount("46 36 0:42 / /sys/fs/cgroup rw - cgroup2 cgroup2 rw\n").mountPoint,
+            "");
+  EXPECT_EQ(CgroupV1CpuMount("").mountPoint, "");
+
+  struct BelowCase {
+    const char* root;
+    const char* path;
+    const char* expected;
+  };
+  const BelowCase below[] = {
+      {"/", "/user.slice", "/user.slice"},
+      {"/", "/", "/"},
+      {"/docker/abc", "/docker/abc", "/"},
+      {"/docker/abc", "/docker/abc/x", "/x"},
+      {"/docker/abc", "/docker/abcd", ""},
+      {"/docker/abc", "/other", ""},
+      {"", "/x", ""},
+  };
+  for (const BelowCase& c : below) {
+    EXPECT_EQ(CgroupBelowRoot({c.root, "/m"}, c.path), c.expected) << c.root << " " << c.path;
+  }
+
+  struct QuotaCase {
+    const char* quota;
+    const char* period;
+    unsigned expected;  // of 8 cores
+  };
+  const QuotaCase quotas[] = {
+      {"-1\n", "100000\n", 8},      {"100000\n", "100000\n", 1}, {"150000\n", "100000\n", 2},
+      {"400000", "100000", 4},      {"1000\n", "100000\n", 1},   {"", "", 8},
+      {"100000\n", "", 8},          {"-2\n", "100000\n", 8},     {"x\n", "100000\n", 8},
+      {"1600000\n", "100000\n", 8},
+  };
+  for (const QuotaCase& c : quotas) {
+    EXPECT_EQ(CoresUnderCpuMax(CpuMaxOfCfs(c.quota, c.period), 8), c.expected)
+        << '"' << c.quota << "\" \"" << c.period << '"';
+  }
+  EXPECT_EQ(CpuMaxOfCfs("-1\n", "100000\n"), "max 100000");
+  EXPECT_EQ(CpuMaxOfCfs("50000\n", "100000\n"), "50000 100000");
+}
+
 // Lets the process run on the first `count` cores it may run on now; false when it may run on
 // fewer or the system refuses.
 bool RunOnFirstCores(unsigned count) {

@@ -7,6 +7,10 @@
 // be the same.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#ifdef __linux__
+#include <linux/fs.h>
+#endif
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -778,6 +782,37 @@ TEST(Results, AnInputThatChangesWhileItIsReadGivesNoResult) {
   }
 }
 
+TEST(Results, EveryWayOfChangingTheInputWhileItIsReadIsFound) {
+  if (!kPosix) GTEST_SKIP() << "preloads a library into a Linux program";
+  struct Case {
+    const char* fault;  // what happens to the input once its first block is read
+    int status;
+  };
+  const Case cases[] = {
+      {"append-input", 19},
+      {"truncate-input", 19},
+      // The same size and the modification time put back, as touch -r puts it: only the time
+      // the system sets on every change shows it.
+      {"overwrite-input", 19},
+      // The file read is whole, but its name now leads to another: no table is of that name.
+      {"replace-input", 19},
+  };
+  for (const Case& c : cases) {
+    const fs::path folder = NewFolder();
+    // Read in many blocks, so that a table of the changed file matches neither state.
+    WriteFile(folder / "board.s4p", ManyRecords(40000, 0.5));
+    WriteFile(folder / "board.csv", kEarlierResult);
+    const Outcome outcome = RunProgram(folder, {"board.s4p"}, Fault(c.fault));
+    EXPECT_EQ(outcome.status, c.status) << c.fault;
+    EXPECT_EQ(outcome.errors,
+              "tarnwick: failure 19: read or write error: board.s4p: the input changed while it "
+              "was read; no result was written\n")
+        << c.fault;
+    EXPECT_EQ(ReadFile(folder / "board.csv"), kEarlierResult) << c.fault;
+    EXPECT_EQ(Leftovers(folder), std::vector<std::string>()) << c.fault;
+  }
+}
+
 TEST(Results, ASymbolicLinkNamedAsTheResultIsReplacedNotItsTarget) {
   const fs::path folder = NewFolder();
   WriteFile(folder / "board.s4p", kGoodFile);
@@ -788,6 +823,21 @@ TEST(Results, ASymbolicLinkNamedAsTheResultIsReplacedNotItsTarget) {
   EXPECT_EQ(ReadFile(folder / "other.txt"), "precious");
   EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(folder / "board.csv")));
   ExpectSameTable(ReadFile(folder / "board.csv"), std::string(kHeader) + kGoodRow, "link");
+}
+
+TEST(Results, ALinkToAFolderNamedAsTheResultIsReplacedItself) {
+  if (!kPosix) GTEST_SKIP() << "makes a POSIX link";
+  const fs::path folder = NewFolder();
+  WriteFile(folder / "board.s4p", kGoodFile);
+  fs::create_directory(folder / "tables");
+  fs::create_directory_symlink("tables", folder / "board.csv");
+  const Outcome outcome = RunProgram(folder, {"board.s4p"});
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.errors, "");
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(folder / "board.csv")));
+  EXPECT_EQ(ReadFile(folder / "board.csv"), std::string(kHeader) + kGoodRow);
+  EXPECT_TRUE(fs::is_directory(folder / "tables"));
+  EXPECT_TRUE(fs::is_empty(folder / "tables"));
 }
 
 TEST(Results, AFailureFarIntoALargeInputKeepsEveryRowBeforeIt) {
@@ -865,13 +915,73 @@ TEST(Results, AReadOnlyResultIsReportedBeforeAnyWorkOnWindows) {
   EXPECT_EQ(Leftovers(folder), std::vector<std::string>());
 }
 
+#ifdef __linux__
+// Sets attribute flags (chattr) on a file or folder while it lives, and clears them after, so
+// that the test's folder can be removed. `set` is false when the system refuses them: no
+// privilege, or a file system without them.
+struct AttributeFlags {
+  fs::path path;
+  int flags;
+  bool set = false;
+  AttributeFlags(const fs::path& file, int added) : path(file), flags(added) { set = Change(true); }
+  ~AttributeFlags() {
+    if (set) Change(false);
+  }
+  AttributeFlags(const AttributeFlags&) = delete;
+  AttributeFlags& operator=(const AttributeFlags&) = delete;
+  bool Change(bool on) const {
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    int now = 0;
+    bool done = ioctl(fd, FS_IOC_GETFLAGS, &now) == 0;
+    now = on ? now | flags : now & ~flags;
+    done = done && ioctl(fd, FS_IOC_SETFLAGS, &now) == 0;
+    close(fd);
+    return done;
+  }
+};
+
+TEST(Results, AResultMarkedUnreplaceableIsFoundBeforeAnyWork) {
+  if (!kPosix) GTEST_SKIP() << "sets Linux attribute flags";
+  struct Case {
+    const char* what;
+    bool onFolder;
+    int flag;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"immutable result", false, FS_IMMUTABLE_FL, "it is immutable"},
+      {"append-only result", false, FS_APPEND_FL, "it is append-only"},
+      {"immutable folder", true, FS_IMMUTABLE_FL, "its folder is immutable"},
+      // It would take the temporary file, and then let it be neither renamed nor removed.
+      {"append-only folder", true, FS_APPEND_FL, "its folder is append-only"},
+  };
+  for (const Case& c : cases) {
+    const fs::path folder = NewFolder();
+    WriteFile(folder / "board.s4p", kGoodFile);
+    WriteFile(folder / "board.csv", kEarlierResult);
+    const AttributeFlags flags(c.onFolder ? folder : folder / "board.csv", c.flag);
+    if (!flags.set) GTEST_SKIP() << "the system sets no attribute flags here";
+    const Outcome outcome = RunProgram(folder, {"board.s4p"});
+    EXPECT_EQ(outcome.status, 11) << c.what;
+    EXPECT_EQ(
+        outcome.errors,
+        std::string("tarnwick: failure 11: cannot create result: board.csv: ") + c.reason + "\n")
+        << c.what;
+    EXPECT_EQ(ReadFile(folder / "board.csv"), kEarlierResult) << c.what;
+    EXPECT_EQ(Leftovers(folder), std::vector<std::string>()) << c.what;
+  }
+}
+#endif
+
 // Starts the program in `folder` on `arguments` as a user's shell would, whatever the test
 // runner ignores or holds off: every signal at its default action and none blocked, no core
 // dump. `environment` holds assignments such as Fault gives; `setUp` runs in the child just
 // before the program starts, with standard error already sent to `errors`.
 pid_t StartProgram(
     const fs::path& folder, const std::vector<std::string>& arguments, const fs::path& errors,
-    const std::string& environment = "", const std::function<void()>& setUp = [] {}) {
+    const std::string& environment = "", const std::function<void()>& setUp = [] {},
+    const std::string& program = kProgram) {
   const pid_t child = fork();
   if (child != 0) return child;
   for (int signal = 1; signal < NSIG; ++signal) std::signal(signal, SIG_DFL);
@@ -887,10 +997,10 @@ pid_t StartProgram(
   }
   if (chdir(folder.c_str()) != 0 || !std::freopen(errors.c_str(), "w", stderr)) _exit(127);
   setUp();
-  std::vector<char*> argv = {const_cast<char*>(kProgram.c_str())};
+  std::vector<char*> argv = {const_cast<char*>(program.c_str())};
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
-  execv(kProgram.c_str(), argv.data());
+  execv(program.c_str(), argv.data());
   _exit(127);
 }
 
@@ -997,6 +1107,247 @@ TEST(Results, AStopSignalDuringTheCommitSaysWhatItLeft) {
     ExpectSameTable(ReadFile(folder / "board.csv"),
                     c.written ? std::string(kHeader) + kGoodRow : kEarlierResult, c.fault);
     EXPECT_EQ(Leftovers(folder), std::vector<std::string>()) << c.fault;
+  }
+}
+
+// The file that the shim's waiting faults create once the program waits in them; removed first.
+fs::path MarkFor(const fs::path& folder) {
+  const fs::path mark = folder.parent_path() / (folder.filename().string() + ".mark");
+  fs::remove(mark);
+  return mark;
+}
+
+// Whether the program came to wait in the shim within ten seconds.
+bool WaitForMark(const fs::path& mark) {
+  for (int wait = 0; wait < 1000 && !fs::exists(mark); ++wait) usleep(10000);
+  return fs::exists(mark);
+}
+
+TEST(Results, TwoStopSignalsInARowAtAnyStepEndTheRunOnceWithOneTrueLine) {
+  if (!kPosix) GTEST_SKIP() << "preloads a library into a Linux program";
+  struct Step {
+    const char* fault;  // where the run waits for the signals
+    std::vector<std::string> inputs;
+    bool large;           // read ahead by the worker threads, the rows written in many pieces
+    const char* message;  // after "stopped by SIGINT"
+    bool written;         // board.csv holds the new table
+  };
+  const Step steps[] = {
+      // Before the temporary file exists: opening the input, as one that is a pipe waits.
+      {"slow-open-input", {"board.s4p"}, false, "; no result was written", false},
+      {"slow-write", {"board.s4p"}, true, "; no result was written", false},
+      {"slow-close", {"board.s4p"}, false, "; no result was written", false},
+      {"slow-rename", {"board.s4p"}, false, "; the result was written", true},
+      // After the rename, as the run lets go of the result's folder.
+      {"slow-close-folder", {"board.s4p"}, false, "; the result was written", true},
+      // Between files: the first is converted, the next not yet begun.
+      {"slow-open-input",
+       {"first.txt", "board.s4p"},
+       false,
+       "; no result was written for board.s4p",
+       false},
+      {"slow-open-input",
+       {"board.s4p", "second.s4p", "third.s4p"},
+       false,
+       "; no result was written for board.s4p or the 2 files after it",
+       false},
+      {"slow-close-folder",
+       {"board.s4p", "second.s4p"},
+       false,
+       "; the result of board.s4p was written, none for the file after it",
+       true},
+  };
+  const std::pair<int, int> signalPairs[] = {{SIGINT, SIGINT}, {SIGINT, SIGTERM}};
+  for (const Step& step : steps) {
+    for (const auto& [first, second] : signalPairs) {
+      const std::string what = std::string(step.fault) + " " + step.inputs.back() + " " +
+                               std::to_string(first) + "+" + std::to_string(second);
+      const fs::path folder = NewFolder();
+      const fs::path mark = MarkFor(folder);
+      for (const std::string& input : step.inputs) {
+        WriteFile(folder / input, step.large ? ManyRecords(40000, 0.5) : kGoodFile);
+      }
+      WriteFile(folder / "board.csv", kEarlierResult);
+      const pid_t child = StartProgram(folder, step.inputs, ErrorsPath(folder),
+                                       Fault(step.fault) + " TARNWICK_FAULT_MARK=" + mark.string());
+      ASSERT_GE(child, 0);
+      EXPECT_TRUE(WaitForMark(mark)) << what;
+      kill(child, first);
+      kill(child, second);
+      const int status = WaitFor(child);
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == first) << what << " " << status;
+      EXPECT_EQ(ReadFile(ErrorsPath(folder)),
+                std::string("tarnwick: stopped by SIGINT") + step.message + "\n")
+          << what;
+      ExpectSameTable(ReadFile(folder / "board.csv"),
+                      step.written ? std::string(kHeader) + kGoodRow : kEarlierResult,
+                      what.c_str());
+      if (step.inputs.front() == "first.txt") {
+        EXPECT_EQ(ReadFile(folder / "first.txt.csv"), std::string(kHeader) + kGoodRow) << what;
+      }
+      EXPECT_FALSE(fs::exists(folder / "second.csv")) << what;
+      EXPECT_EQ(Leftovers(folder), std::vector<std::string>()) << what;
+    }
+  }
+}
+
+TEST(Results, TwoStopSignalsWhileStandardInputIsReadSayTheTableMayBeIncomplete) {
+  if (!kPosix) GTEST_SKIP() << "sends POSIX signals";
+  std::signal(SIGPIPE, SIG_IGN);
+  struct Case {
+    std::vector<std::string> inputs;
+    const char* message;  // after "stopped by SIGINT"
+  };
+  const Case cases[] = {
+      {{"-"}, "; the table on standard output may be incomplete"},
+      {{"-", "board.s4p"},
+       "; the table on standard output may be incomplete, no result was written for the file "
+       "after it"},
+  };
+  for (const Case& c : cases) {
+    const fs::path folder = NewFolder();
+    WriteFile(folder / "board.s4p", kGoodFile);
+    int ends[2] = {-1, -1};
+    ASSERT_EQ(::pipe(ends), 0);
+    const fs::path output = folder.parent_path() / (folder.filename().string() + ".out");
+    const pid_t child = StartProgram(folder, c.inputs, ErrorsPath(folder), "", [&] {
+      dup2(ends[0], 0);
+      close(ends[0]);
+      close(ends[1]);
+      if (!std::freopen(output.c_str(), "w", stdout)) _exit(127);
+    });
+    close(ends[0]);
+    ASSERT_GE(child, 0);
+    // Once the program has taken the records from the pipe, it waits for more.
+    const std::string some = ManyRecords(100, 0.5);
+    ASSERT_EQ(write(ends[1], some.data(), some.size()), static_cast<ssize_t>(some.size()));
+    int unread = 1;
+    for (int wait = 0; wait < 1000 && unread > 0; ++wait) {
+      if (ioctl(ends[1], FIONREAD, &unread) != 0) break;
+      if (unread > 0) usleep(10000);
+    }
+    EXPECT_EQ(unread, 0);
+    kill(child, SIGINT);
+    kill(child, SIGTERM);
+    const int status = WaitFor(child);
+    close(ends[1]);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+    EXPECT_EQ(ReadFile(ErrorsPath(folder)),
+              std::string("tarnwick: stopped by SIGINT") + c.message + "\n");
+    EXPECT_FALSE(fs::exists(folder / "board.csv"));
+    EXPECT_EQ(Leftovers(folder), std::vector<std::string>());
+  }
+}
+
+TEST(Results, AResultFollowsItsFolderMovedDuringTheRun) {
+  if (!kPosix) GTEST_SKIP() << "preloads a library into a Linux program";
+  struct Case {
+    const char* what;
+    const char* fault;  // where the run waits while the folder is moved
+    bool stop;          // then a SIGINT, else the run goes on
+    bool note;          // the run says where the table went
+    bool written;
+  };
+  const Case cases[] = {
+      {"moved before the table is in place", "slow-write", false, true, true},
+      {"moved once it is in place", "slow-close-folder", false, false, true},
+      {"moved, then stopped", "slow-write", true, false, false},
+  };
+  for (const Case& c : cases) {
+    const fs::path folder = NewFolder();
+    const fs::path mark = MarkFor(folder);
+    fs::create_directory(folder / "d");
+    WriteFile(folder / "d" / "board.s4p", kGoodFile);
+    WriteFile(folder / "d" / "board.csv", kEarlierResult);
+    const pid_t child = StartProgram(folder, {"d/board.s4p"}, ErrorsPath(folder),
+                                     Fault(c.fault) + " TARNWICK_FAULT_MARK=" + mark.string());
+    ASSERT_GE(child, 0);
+    EXPECT_TRUE(WaitForMark(mark)) << c.what;
+    fs::rename(folder / "d", folder / "d2");
+    if (c.stop) {
+      kill(child, SIGINT);
+    } else {
+      fs::remove(mark);
+    }
+    const int status = WaitFor(child);
+    if (c.stop) {
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << c.what << " " << status;
+      EXPECT_EQ(ReadFile(ErrorsPath(folder)),
+                "tarnwick: stopped by SIGINT; no result was written\n");
+    } else {
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.what << " " << status;
+      EXPECT_EQ(ReadFile(ErrorsPath(folder)),
+                c.note ? "tarnwick: note: d/board.csv: its folder was moved while the table was "
+                         "written; the table is at " +
+                             fs::canonical(folder / "d2").string() + "/board.csv\n"
+                       : "")
+          << c.what;
+    }
+    EXPECT_FALSE(fs::exists(folder / "d")) << c.what;
+    EXPECT_EQ(ReadFile(folder / "d2" / "board.csv"),
+              c.written ? std::string(kHeader) + kGoodRow : kEarlierResult)
+        << c.what;
+    EXPECT_EQ(Leftovers(folder / "d2"), std::vector<std::string>()) << c.what;
+  }
+}
+
+TEST(Results, AnotherUsersResultInAStickyFolderIsFoundBeforeAnyWork) {
+  if (!kPosix || geteuid() != 0) GTEST_SKIP() << "gives files to other users, as root";
+  // The program runs as one user, in a sticky folder of a second, on a result of a third or of
+  // its own; from a folder that any user may enter.
+  constexpr uid_t kRunner = 60000;
+  constexpr uid_t kFolderOwner = 60001;
+  constexpr uid_t kOther = 60002;
+  std::string top = (fs::temp_directory_path() / "tarnwick-sticky-XXXXXX").string();
+  ASSERT_NE(mkdtemp(top.data()), nullptr);
+  struct RemovedAfter {
+    fs::path path;
+    ~RemovedAfter() {
+      std::error_code ignored;
+      fs::remove_all(path, ignored);
+    }
+  } const removeTop{top};
+  fs::permissions(top, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                           fs::perms::others_read | fs::perms::others_exec);
+  const fs::path program = fs::path(top) / "tarnwick";
+  fs::copy_file(kProgram, program);
+  const fs::path folder = fs::path(top) / "shared";
+  fs::create_directory(folder);
+  ASSERT_EQ(chown(folder.c_str(), kFolderOwner, kFolderOwner), 0);
+  ASSERT_EQ(chmod(folder.c_str(), 01777), 0);
+  struct Case {
+    uid_t resultOwner;
+    bool asRunner;  // else as root, who may remove any user's file
+    int status;
+    const char* errors;
+  };
+  const Case cases[] = {
+      {kOther, true, 11,
+       "tarnwick: failure 11: cannot create result: board.csv: it belongs to another user, in a "
+       "sticky folder that is not yours\n"},
+      {kRunner, true, 0, ""},
+      {kOther, false, 0, ""},
+  };
+  for (const Case& c : cases) {
+    WriteFile(folder / "board.s4p", kGoodFile);
+    WriteFile(folder / "board.csv", kEarlierResult);
+    ASSERT_EQ(chown((folder / "board.csv").c_str(), c.resultOwner, c.resultOwner), 0);
+    const fs::path errors = fs::path(top) / "errors";
+    const pid_t child = StartProgram(
+        folder, {"board.s4p"}, errors, "",
+        [&] {
+          if (c.asRunner && (setgid(kRunner) != 0 || setuid(kRunner) != 0)) _exit(126);
+        },
+        program.string());
+    ASSERT_GE(child, 0);
+    const int status = WaitFor(child);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 127) GTEST_SKIP() << "cannot run " << program;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == c.status)
+        << c.resultOwner << " " << status;
+    EXPECT_EQ(ReadFile(errors), c.errors);
+    EXPECT_EQ(ReadFile(folder / "board.csv"),
+              c.status == 0 ? std::string(kHeader) + kGoodRow : kEarlierResult);
+    EXPECT_EQ(Leftovers(folder), std::vector<std::string>());
   }
 }
 

@@ -4,8 +4,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "platform/failure_box.h"
@@ -26,11 +28,27 @@ struct CommandLine {
 
 // Sets the process up for its runs, once, before anything else. Where there are signals: a
 // standard stream that is closed is opened on the null device; a write to a closed pipe or past
-// the file-size limit fails (EPIPE, EFBIG) instead of ending the process; and every signal that
-// would end the process and may be caught first removes the temporary result being written and
-// says so in one line (see CreateResult). Signals ignored when the program started stay ignored.
-// Nothing on Windows. Never fails.
+// the file-size limit fails (EPIPE, EFBIG) instead of ending the process; and the first signal
+// that would end the process and may be caught removes the temporary result being written, says
+// in one line what is on disk (see BeginFile), and ends the process by that signal, however many
+// follow it. Signals ignored when the program started stay ignored. Nothing on Windows. Never
+// fails.
 void PrepareProcess();
+
+// Starts a thread that runs `work`, with the stop signals held off from its first instruction
+// to its end, so that only the thread that runs the files, which knows what is on disk, meets
+// them. Every thread the program starts is started so. Throws std::system_error when no thread
+// can be started.
+std::thread StartThread(std::function<void()> work);
+
+// Says that the run of `inputName`, file `index` (from 0) of `count`, begins: until the next
+// call, a stop signal says "no result was written", or "the result was written" once its result
+// is in place; with several files, it names this one and counts the files after it, which have
+// not begun. A run whose table goes to standard output (`toStandardOutput`) says instead that
+// the table there may be incomplete. Before the first call it names the signal alone. Nothing
+// on Windows. Never fails.
+void BeginFile(const std::string& inputName, std::size_t index, std::size_t count,
+               bool toStandardOutput);
 
 // The command line of this process. Never fails.
 CommandLine ReadCommandLine(int argc, char** argv);
@@ -91,38 +109,49 @@ FileHandle StandardInput();
 FileHandle StandardOutput();
 
 // How many cores this process may run on: those its affinity mask allows, capped on Linux by
-// the CPU quota of its cgroup (cpu.max). At least 1. Never fails.
+// the CPU quota of its cgroups (cgroup v2 cpu.max, cgroup v1 cpu.cfs_quota_us). At least 1.
+// Never fails.
 unsigned UsableCores();
 
 // The result file while it is written: a temporary file beside the result, put in its place
-// only when the table is whole.
+// only when the table is whole. Where the system names files relative to a folder held open
+// (POSIX), both are named in `folder`, so that the table follows its folder if it is moved.
 struct ResultFile {
   FileHandle file;
   std::string temporaryPath;
   std::string path;
+  FileHandle folder;
+  // Where the table is when its folder was moved while it was written; empty otherwise.
+  std::string movedTo;
 };
 
 // Creates the temporary file for the result `path` in the same folder, and arranges for it to
 // be removed if a signal stops the process (once PrepareProcess has run). Throws RunFailure cannot
 // create result when `path` is a folder, names the same file as `input`, is held open by another
-// program, or its folder cannot take a new file; nothing is created or changed then.
+// program, or cannot be replaced where the system tells so beforehand (immutable or append-only,
+// another user's in a sticky folder), or its folder cannot take a new file; nothing is created
+// or changed then. A name that is a symbolic link, even to a folder, is replaced itself.
 ResultFile CreateResult(const std::string& path, FileHandle input);
 
 // Closes the temporary file and renames it over the result, replacing a file or a symbolic
-// link of that name, never a link's target. A stop signal that arrives during the rename ends
-// the process once the rename is over, saying whether the result was written. Throws RunFailure
-// read or write error when any of that fails, having removed the temporary file; an earlier
-// result is then unchanged.
+// link of that name, never a link's target, and sets `movedTo` when its folder was moved
+// meanwhile. A stop signal that arrives during the rename ends the process once the rename is
+// over, saying whether the result was written. Throws RunFailure read or write error when any
+// of that fails, having removed the temporary file; an earlier result is then unchanged.
 void CommitResult(ResultFile& result);
 
 // Closes and removes the temporary file, leaving any earlier result as it was. Never fails.
 void DiscardResult(ResultFile& result);
 
-// What identifies an input's content without reading it: for a regular file its size and time
-// of last change. Never fails; `regular` is false when there is nothing to compare.
+// What identifies an input's content without reading it: for a regular file its size, the time
+// of its last write, and the time the system sets on every change, which no program can set
+// back as `touch -r` sets the other (POSIX: the status-change time; Windows: the change time,
+// where the file system keeps one). Never fails; `regular` is false when there is nothing to
+// compare.
 struct FileStamp {
   bool regular = false;
   std::uint64_t size = 0;
+  std::int64_t written = 0;
   std::int64_t changed = 0;
   friend bool operator==(const FileStamp&, const FileStamp&) = default;
 };

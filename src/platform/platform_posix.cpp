@@ -2,17 +2,25 @@
 #include <limits.h>
 #include <pthread.h>
 #include <sched.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
+#ifdef __linux__
+#include <linux/fs.h>
+#endif
+
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <thread>
+#include <utility>
 
 #include "failure/failure.h"
 #include "platform/cores.h"
@@ -35,6 +43,23 @@ std::string Reason(int error) {
 }
 
 int Descriptor(FileHandle file) { return static_cast<int>(file.native); }
+
+}  // namespace
+
+namespace {
+
+// The text of a small file such as those under /proc and /sys; empty when it cannot be read.
+std::string SmallFileText(const std::string& path) {
+  std::string text;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return text;
+  char buffer[4096];
+  for (ssize_t got; text.size() < 65536 && (got = ::read(fd, buffer, sizeof buffer)) > 0;) {
+    text.append(buffer, static_cast<std::size_t>(got));
+  }
+  ::close(fd);
+  return text;
+}
 
 }  // namespace
 
@@ -118,19 +143,33 @@ namespace {
 
 // What a stop signal finds when it arrives.
 enum CleanupState : int {
-  kNothingArmed = 0,  // no result is being written
+  kNothingBegun = 0,  // no file's run has begun: nothing to say of results
+  kNoResult,          // no result is in place for the current file, and no temporary file left
   kRemovesTemporary,  // the temporary result is to be removed: no result was written
-  kResultWritten,     // the result was just renamed into place
+  kResultWritten,     // the current file's result is in place
 };
 
-// A signal handler can reach nothing but static storage, so the name of the temporary file
-// that it must remove, and the name of each signal for its one-line message, are kept here:
-// the one state of the program outside its run.
+// The end of a stop's line once a file's run has begun, before and after its result is in place:
+// room for the longest name a path may have, each byte shown as \xNN, and the words around it.
+constexpr std::size_t kTextBytes = 4 * PATH_MAX + 128;
+constexpr std::size_t kSignalNameBytes = 24;  // "SIGRTMAX-" and any int
+
+// A signal handler can reach nothing but static storage, so what it must remove and say is kept
+// here, ready to be written: the one state of the program outside its run. The texts and the
+// temporary file's name change only while the stop signals are held off, and only on the thread
+// that runs the files, the one that meets the signals.
 struct SignalCleanup {
-  char temporaryPath[PATH_MAX + 1];
-  char names[NSIG][16];
+  std::atomic<bool> stopping;  // the first stop signal has begun to end the process
   volatile std::sig_atomic_t state;
+  volatile std::sig_atomic_t folder;  // the temporary file's folder, held open
+  char temporaryName[NAME_MAX + 1];
+  char noResult[kTextBytes];
+  char written[kTextBytes];
+  char line[kTextBytes + 64];
+  char names[NSIG][kSignalNameBytes];
 };
+static_assert(std::atomic<bool>::is_always_lock_free,
+              "a signal handler may use only lock-free atomics");
 SignalCleanup signalCleanup;
 
 // The signals whose default action ends the process and that a program may catch, but for
@@ -181,27 +220,41 @@ char* Append(char* out, const char* end, const char* text) {
 }
 
 extern "C" void StopOnSignal(int signal) {
-  // Only async-signal-safe calls: unlink, write, pthread_sigmask, raise.
-  const std::sig_atomic_t state = signalCleanup.state;
-  if (state == kRemovesTemporary) ::unlink(signalCleanup.temporaryPath);
-  if (state != kNothingArmed) {
-    // One write, so that the line stays whole beside another program's output.
-    char line[96];
-    const char* const end = line + sizeof line;
-    char* w = Append(line, end, "tarnwick: stopped by ");
-    w = Append(w, end, signalCleanup.names[signal]);
-    w = Append(w, end, state == kRemovesTemporary ? kNoResultWritten : "; the result was written");
-    w = Append(w, end, "\n");
-    WriteToStandardError(line, static_cast<std::size_t>(w - line));
+  // Only async-signal-safe calls: unlinkat, write, sigaction, pthread_sigmask, raise, pause.
+  // Every stop signal is held off on this thread while it runs, and on every other thread the
+  // program started; one that still reaches another thread (of a library, say) waits there for
+  // the first to end the process.
+  if (signalCleanup.stopping.exchange(true)) {
+    for (;;) ::pause();
   }
-  // The handler was reset on entry; unblocked and raised again, the signal ends the process at
-  // once as it would have, so that the caller sees which signal it was, while every other stop
-  // signal is still held off by the handler's mask.
+  const std::sig_atomic_t state = signalCleanup.state;
+  if (state == kRemovesTemporary) ::unlinkat(signalCleanup.folder, signalCleanup.temporaryName, 0);
+  // One write, so that the line stays whole beside another program's output.
+  char* const line = signalCleanup.line;
+  const char* const end = line + sizeof signalCleanup.line - 1;
+  char* w = Append(line, end, "tarnwick: stopped by ");
+  w = Append(w, end, signalCleanup.names[signal]);
+  if (state == kResultWritten) {
+    w = Append(w, end, signalCleanup.written);
+  } else if (state != kNothingBegun) {
+    w = Append(w, end, signalCleanup.noResult);
+  }
+  *w++ = '\n';
+  WriteToStandardError(line, static_cast<std::size_t>(w - line));
+  // With its default action back, and unblocked on this thread alone, the signal raised again
+  // ends the process at once as it would have, so that the caller sees which signal it was
+  // (and a core is dumped for SIGQUIT or SIGXCPU where the limit allows), while every other stop
+  // signal stays held off.
+  struct sigaction byDefault = {};
+  byDefault.sa_handler = SIG_DFL;
+  sigemptyset(&byDefault.sa_mask);
+  ::sigaction(signal, &byDefault, nullptr);
   sigset_t only;
   sigemptyset(&only);
   sigaddset(&only, signal);
   ::pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
   ::raise(signal);
+  ::_exit(128 + signal);
 }
 
 void Ignore(int signal) {
@@ -215,9 +268,10 @@ void CatchStopSignal(int signal, const char* name) {
   std::snprintf(signalCleanup.names[signal], sizeof signalCleanup.names[signal], "%s", name);
   struct sigaction previous;
   if (::sigaction(signal, nullptr, &previous) != 0 || previous.sa_handler == SIG_IGN) return;
+  // No SA_RESETHAND: a second signal that came before the handler could block it would meet the
+  // default action and end the process before the temporary file is removed.
   struct sigaction action = {};
   action.sa_handler = StopOnSignal;
-  action.sa_flags = static_cast<int>(SA_RESETHAND);
   action.sa_mask = StopSignalSet();
   ::sigaction(signal, &action, nullptr);
 }
@@ -232,7 +286,7 @@ void CatchStopSignals() {
   const int last = SIGRTMAX;
   for (int signal = first; signal <= last; ++signal) {
     // Named as the shell's kill -l names them.
-    char name[16];
+    char name[kSignalNameBytes];
     if (signal == first) {
       std::snprintf(name, sizeof name, "SIGRTMIN");
     } else if (signal == last) {
@@ -246,17 +300,6 @@ void CatchStopSignals() {
   }
 }
 
-// From here until Disarm, a stop signal removes `temporaryPath`. False when the name is too long
-// to keep.
-bool ArmSignalCleanup(const std::string& temporaryPath) {
-  if (temporaryPath.size() > PATH_MAX) return false;
-  std::memcpy(signalCleanup.temporaryPath, temporaryPath.c_str(), temporaryPath.size() + 1);
-  signalCleanup.state = kRemovesTemporary;
-  return true;
-}
-
-void DisarmSignalCleanup() { signalCleanup.state = kNothingArmed; }
-
 // Holds off the stop signals while it lives; one that arrives meanwhile is met when it ends.
 struct StopSignalsHeld {
   sigset_t previous;
@@ -269,6 +312,24 @@ struct StopSignalsHeld {
   StopSignalsHeld& operator=(const StopSignalsHeld&) = delete;
 };
 
+// Copies `text` into `buffer`, cut to fit. Never fails.
+template <std::size_t kSize>
+void Keep(char (&buffer)[kSize], const std::string& text) {
+  const std::size_t size = std::min(text.size(), kSize - 1);
+  std::memcpy(buffer, text.data(), size);
+  buffer[size] = '\0';
+}
+
+// From here until the state changes again, a stop signal removes `temporaryName` in `folder`.
+// False when the name is too long to keep.
+bool ArmSignalCleanup(int folder, const std::string& temporaryName) {
+  if (temporaryName.size() > NAME_MAX) return false;
+  Keep(signalCleanup.temporaryName, temporaryName);
+  signalCleanup.folder = folder;
+  signalCleanup.state = kRemovesTemporary;
+  return true;
+}
+
 }  // namespace
 
 void PrepareProcess() {
@@ -278,6 +339,35 @@ void PrepareProcess() {
     if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF && ::open("/dev/null", O_RDWR) != fd) break;
   }
   CatchStopSignals();
+}
+
+std::thread StartThread(std::function<void()> work) {
+  // A new thread starts with the mask of the one that starts it.
+  const StopSignalsHeld held;
+  return std::thread(std::move(work));
+}
+
+void BeginFile(const std::string& inputName, std::size_t index, std::size_t count,
+               bool toStandardOutput) {
+  // The files before this one have each ended as reported; those after it have not begun.
+  const std::size_t after = count - index - 1;
+  const std::string files = after == 1 ? "the file" : "the " + std::to_string(after) + " files";
+  std::string noResult = kNoResultWritten;
+  std::string written = "; the result was written";
+  if (toStandardOutput) {
+    noResult = "; the table on standard output may be incomplete" +
+               (after == 0 ? "" : ", no result was written for " + files + " after it");
+    written = noResult;
+  } else if (count > 1) {
+    const std::string name = ShowControls(inputName);
+    noResult += " for " + name + (after == 0 ? "" : " or " + files + " after it");
+    written = "; the result of " + name + " was written" +
+              (after == 0 ? "" : ", none for " + files + " after it");
+  }
+  const StopSignalsHeld held;
+  Keep(signalCleanup.noResult, noResult);
+  Keep(signalCleanup.written, written);
+  signalCleanup.state = kNoResult;
 }
 
 namespace {
@@ -290,37 +380,121 @@ std::uint64_t TemporarySeed(unsigned attempt) {
          (static_cast<std::uint64_t>(::getpid()) << 40) ^ attempt;
 }
 
-void RemoveQuietly(const std::string& path) {
-  if (!path.empty()) ::unlink(path.c_str());
+#ifdef O_PATH
+constexpr int kFolderOnly = O_PATH;  // needs no permission to read the folder
+#else
+constexpr int kFolderOnly = O_RDONLY;
+#endif
+
+// The attribute flags (chattr) of the file `name` in `folder` that keep it from being replaced,
+// or kept from being removed from it: none when the system cannot tell.
+struct Attributes {
+  bool immutable = false;
+  bool appendOnly = false;
+};
+Attributes AttributesOf(int folder, const char* name) {
+  Attributes attributes;
+#ifdef FS_IOC_GETFLAGS
+  const int fd = ::openat(folder, name, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return attributes;
+  int flags = 0;
+  if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+    attributes.immutable = (flags & FS_IMMUTABLE_FL) != 0;
+    attributes.appendOnly = (flags & FS_APPEND_FL) != 0;
+  }
+  ::close(fd);
+#else
+  (void)folder;
+  (void)name;
+#endif
+  return attributes;
+}
+
+// Whether this process may remove another user's file from a sticky folder it does not own
+// (CAP_FOWNER, as root usually has).
+bool MayRemoveOthersFiles() {
+  const std::string status = SmallFileText("/proc/self/status");
+  const std::size_t at = status.find("\nCapEff:");
+  if (at == std::string::npos) return ::geteuid() == 0;
+  std::uint64_t capabilities = 0;
+  const char* const end = status.data() + status.size();
+  const char* digits = status.data() + at + 8;
+  while (digits < end && (*digits == ' ' || *digits == '\t')) ++digits;
+  if (std::from_chars(digits, end, capabilities, 16).ec != std::errc()) return ::geteuid() == 0;
+  constexpr int kCapFowner = 3;
+  return (capabilities >> kCapFowner & 1) != 0;
+}
+
+// Fails with cannot create result when the result `name` in `folder` (`path` as given) cannot
+// be replaced, as far as the system tells beforehand.
+void CheckReplaceable(int folder, const std::string& name, const std::string& path,
+                      FileHandle input) {
+  // An append-only folder takes the temporary file but lets it be neither renamed nor removed.
+  const Attributes folderAttributes = AttributesOf(folder, ".");
+  if (folderAttributes.immutable) {
+    Fail(FailureCode::kCannotCreateResult, path, "its folder is immutable");
+  }
+  if (folderAttributes.appendOnly) {
+    Fail(FailureCode::kCannotCreateResult, path, "its folder is append-only");
+  }
+  struct stat entry;
+  if (::fstatat(folder, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0) return;
+  // A link is replaced itself, whatever it leads to, but never when it leads to the input.
+  if (S_ISDIR(entry.st_mode)) Fail(FailureCode::kCannotCreateResult, path, "is a directory");
+  struct stat target;
+  struct stat source;
+  if (::fstatat(folder, name.c_str(), &target, 0) == 0 &&
+      ::fstat(Descriptor(input), &source) == 0 && target.st_dev == source.st_dev &&
+      target.st_ino == source.st_ino) {
+    Fail(FailureCode::kCannotCreateResult, path, "it is the input file itself");
+  }
+  if (S_ISREG(entry.st_mode)) {
+    const Attributes attributes = AttributesOf(folder, name.c_str());
+    if (attributes.immutable) Fail(FailureCode::kCannotCreateResult, path, "it is immutable");
+    if (attributes.appendOnly) Fail(FailureCode::kCannotCreateResult, path, "it is append-only");
+  }
+  struct stat folderInfo;
+  const uid_t user = ::geteuid();
+  if (::fstat(folder, &folderInfo) == 0 && (folderInfo.st_mode & S_ISVTX) != 0 &&
+      entry.st_uid != user && folderInfo.st_uid != user && !MayRemoveOthersFiles()) {
+    Fail(FailureCode::kCannotCreateResult, path,
+         "it belongs to another user, in a sticky folder that is not yours");
+  }
 }
 
 }  // namespace
 
 ResultFile CreateResult(const std::string& path, FileHandle input) {
-  struct stat existing;
-  if (::stat(path.c_str(), &existing) == 0) {
-    if (S_ISDIR(existing.st_mode)) Fail(FailureCode::kCannotCreateResult, path, "is a directory");
-    struct stat source;
-    if (::fstat(Descriptor(input), &source) == 0 && existing.st_dev == source.st_dev &&
-        existing.st_ino == source.st_ino) {
-      Fail(FailureCode::kCannotCreateResult, path, "it is the input file itself");
-    }
+  const std::size_t nameStart = FileNameStart(path);
+  const std::string folderName = nameStart == 0 ? std::string(".") : path.substr(0, nameStart);
+  const std::string name = path.substr(nameStart);
+  int folder;
+  do {
+    folder = ::open(folderName.c_str(), kFolderOnly | O_DIRECTORY | O_CLOEXEC);
+  } while (folder < 0 && errno == EINTR);
+  if (folder < 0) Fail(FailureCode::kCannotCreateResult, path, Reason(errno));
+  try {
+    CheckReplaceable(folder, name, path, input);
+  } catch (...) {
+    ::close(folder);
+    throw;
   }
   for (unsigned attempt = 0;; ++attempt) {
-    ResultFile result{{}, TemporaryResultPath(path, TemporarySeed(attempt)), path};
+    ResultFile result{{}, TemporaryResultPath(path, TemporarySeed(attempt)), path, {folder}, {}};
+    const std::string temporaryName = result.temporaryPath.substr(nameStart);
     int error = 0;
     {
       // Armed only once the file is ours, and before a stop signal could leave it behind.
       const StopSignalsHeld held;
       int fd;
       do {
-        fd = ::open(result.temporaryPath.c_str(),
-                    O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+        fd = ::openat(folder, temporaryName.c_str(),
+                      O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
       } while (fd < 0 && errno == EINTR);
       if (fd < 0) {
         error = errno;
-      } else if (!ArmSignalCleanup(result.temporaryPath)) {
-        ::unlink(result.temporaryPath.c_str());
+      } else if (!ArmSignalCleanup(folder, temporaryName)) {
+        ::unlinkat(folder, temporaryName.c_str(), 0);
         ::close(fd);
         error = ENAMETOOLONG;
       } else {
@@ -329,6 +503,7 @@ ResultFile CreateResult(const std::string& path, FileHandle input) {
       }
     }
     if (error != EEXIST || attempt == 100) {
+      ::close(folder);
       Fail(FailureCode::kCannotCreateResult, path, Reason(error));
     }
   }
@@ -339,6 +514,26 @@ namespace {
 [[noreturn]] void FailWithoutResult(ResultFile& result, int error) {
   DiscardResult(result);
   throw NoResultFailure(result.path, Reason(error));
+}
+
+// Where the folder held open now is, when it is no longer the one its name leads to: the table
+// renamed in it is there. Empty when it is still in its place.
+std::string MovedFolder(int folder, const std::string& path) {
+  const std::size_t nameStart = FileNameStart(path);
+  const std::string folderName = nameStart == 0 ? std::string(".") : path.substr(0, nameStart);
+  struct stat held;
+  struct stat named;
+  if (::fstat(folder, &held) != 0) return {};
+  if (::stat(folderName.c_str(), &named) == 0 && named.st_dev == held.st_dev &&
+      named.st_ino == held.st_ino) {
+    return {};
+  }
+  char link[64];
+  std::snprintf(link, sizeof link, "/proc/self/fd/%d", folder);
+  char place[PATH_MAX + 1];
+  const ssize_t size = ::readlink(link, place, sizeof place - 1);
+  if (size <= 0) return "its folder's new place";
+  return std::string(place, static_cast<std::size_t>(size)) + "/" + path.substr(nameStart);
 }
 
 }  // namespace
@@ -353,10 +548,13 @@ void CommitResult(ResultFile& result) {
   // Replacing a large earlier result takes the rename milliseconds. A stop signal that arrives
   // meanwhile is held off until the table is in place, or known not to be, so that its message
   // says which. No worker thread is left by now to take the signal instead.
+  const int folder = Descriptor(result.folder);
+  const std::size_t nameStart = FileNameStart(result.path);
   int error = 0;
   {
     const StopSignalsHeld held;
-    if (::rename(result.temporaryPath.c_str(), result.path.c_str()) != 0) {
+    if (::renameat(folder, result.temporaryPath.c_str() + nameStart, folder,
+                   result.path.c_str() + nameStart) != 0) {
       error = errno;
     } else {
       signalCleanup.state = kResultWritten;
@@ -364,22 +562,41 @@ void CommitResult(ResultFile& result) {
     }
   }
   if (error != 0) FailWithoutResult(result, error);
-  DisarmSignalCleanup();
+  result.movedTo = MovedFolder(folder, result.path);
+  result.folder = {};
+  ::close(folder);
 }
 
 void DiscardResult(ResultFile& result) {
   CloseQuietly(result.file);
   result.file = {};
-  RemoveQuietly(result.temporaryPath);
+  {
+    // The handler must not remove the name again once the folder's descriptor may be reused.
+    const StopSignalsHeld held;
+    if (!result.temporaryPath.empty()) {
+      ::unlinkat(Descriptor(result.folder),
+                 result.temporaryPath.c_str() + FileNameStart(result.path), 0);
+    }
+    if (signalCleanup.state == kRemovesTemporary) signalCleanup.state = kNoResult;
+  }
   result.temporaryPath.clear();
-  DisarmSignalCleanup();
+  CloseQuietly(result.folder);
+  result.folder = {};
 }
+
+namespace {
+
+std::int64_t Nanoseconds(const struct timespec& time) {
+  return static_cast<std::int64_t>(time.tv_sec) * 1000000000 + time.tv_nsec;
+}
+
+}  // namespace
 
 FileStamp StampOf(FileHandle file) {
   struct stat info;
   if (::fstat(Descriptor(file), &info) != 0 || !S_ISREG(info.st_mode)) return {};
-  return {true, static_cast<std::uint64_t>(info.st_size),
-          static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
+  return {true, static_cast<std::uint64_t>(info.st_size), Nanoseconds(info.st_mtim),
+          Nanoseconds(info.st_ctim)};
 }
 
 std::size_t ReadInput(FileHandle file, char* buffer, std::size_t size, const std::string& name) {
@@ -422,23 +639,6 @@ void CloseQuietly(FileHandle file) {
   if (file.native != -1) ::close(Descriptor(file));
 }
 
-namespace {
-
-// The text of a small file such as those under /proc and /sys; empty when it cannot be read.
-std::string SmallFileText(const std::string& path) {
-  std::string text;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return text;
-  char buffer[4096];
-  for (ssize_t got; text.size() < 65536 && (got = ::read(fd, buffer, sizeof buffer)) > 0;) {
-    text.append(buffer, static_cast<std::size_t>(got));
-  }
-  ::close(fd);
-  return text;
-}
-
-}  // namespace
-
 unsigned UsableCores() {
   unsigned cores = std::thread::hardware_concurrency();
 #ifdef __linux__
@@ -449,14 +649,26 @@ unsigned UsableCores() {
   }
   // A quota on the process's own cgroup or on any above it limits them all; inside a container
   // the container's cgroup is usually the root of the process's namespace.
-  std::string group = CgroupV2Path(SmallFileText("/proc/self/cgroup"));
-  while (!group.empty()) {
-    cores = CoresUnderCpuMax(
-        SmallFileText("/sys/fs/cgroup" + (group == "/" ? std::string() : group) + "/cpu.max"),
-        cores);
-    if (group == "/") break;
-    group.erase(std::max<std::size_t>(group.rfind('/'), 1));
-  }
+  const std::string groups = SmallFileText("/proc/self/cgroup");
+  const auto eachGroupUp = [](std::string group, const auto& limit) {
+    while (!group.empty()) {
+      limit(group == "/" ? std::string() : group);
+      if (group == "/") break;
+      group.erase(std::max<std::size_t>(group.rfind('/'), 1));
+    }
+  };
+  eachGroupUp(CgroupV2Path(groups), [&](const std::string& group) {
+    cores = CoresUnderCpuMax(SmallFileText("/sys/fs/cgroup" + group + "/cpu.max"), cores);
+  });
+  // cgroup v1, alone or beside v2: the quota of the cpu controller's hierarchy, wherever it is
+  // mounted.
+  const CgroupMount mount = CgroupV1CpuMount(SmallFileText("/proc/self/mountinfo"));
+  eachGroupUp(CgroupBelowRoot(mount, CgroupV1CpuPath(groups)), [&](const std::string& group) {
+    const std::string folder = mount.mountPoint + group;
+    cores = CoresUnderCpuMax(CpuMaxOfCfs(SmallFileText(folder + "/cpu.cfs_quota_us"),
+                                         SmallFileText(folder + "/cpu.cfs_period_us")),
+                             cores);
+  });
 #endif
   return std::max(cores, 1u);
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "failure/failure.h"
 #include "platform/platform.h"
@@ -271,7 +272,7 @@ ResultFile CreateResult(const std::string& path, FileHandle input) {
     const HANDLE file =
         CreateFileW(WindowsFilePath(temporary).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                     CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file != INVALID_HANDLE_VALUE) return ResultFile{Wrap(file), temporary, path};
+    if (file != INVALID_HANDLE_VALUE) return ResultFile{Wrap(file), temporary, path, {}, {}};
     const DWORD error = GetLastError();
     if ((error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) || attempt == 100) {
       Fail(FailureCode::kCannotCreateResult, path, Reason(error));
@@ -314,10 +315,17 @@ FileStamp StampOf(FileHandle file) {
       (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
     return {};
   }
+  // The change time, which SetFileTime cannot set, is kept by NTFS and ReFS; elsewhere it is 0
+  // and the last write time alone is compared.
+  FILE_BASIC_INFO basic = {};
+  if (!GetFileInformationByHandleEx(Native(file), FileBasicInfo, &basic, sizeof basic)) {
+    basic.ChangeTime.QuadPart = 0;
+  }
   return {true, (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow,
           static_cast<std::int64_t>(
               (static_cast<std::uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) |
-              info.ftLastWriteTime.dwLowDateTime)};
+              info.ftLastWriteTime.dwLowDateTime),
+          basic.ChangeTime.QuadPart};
 }
 
 std::size_t ReadInput(FileHandle file, char* buffer, std::size_t size, const std::string& name) {
@@ -370,6 +378,10 @@ void CloseQuietly(FileHandle file) {
 void PrepareProcess() {
   // No signals: a closed standard error is found where a line is written (WriteError).
 }
+
+std::thread StartThread(std::function<void()> work) { return std::thread(std::move(work)); }
+
+void BeginFile(const std::string&, std::size_t, std::size_t, bool) {}
 
 unsigned UsableCores() {
   DWORD_PTR process = 0;

@@ -176,7 +176,7 @@ std::uint64_t RunBlockPipeline(PipelineShape shape, const BlockSteps& steps) {
   Crew crew{shop, {}};
   for (int i = 0; i < shape.workers; ++i) {
     try {
-      crew.threads.emplace_back(Work, std::ref(shop));
+      crew.threads.push_back(StartThread([&shop] { Work(shop); }));
     } catch (const std::system_error&) {
       break;  // as many workers as the system gives
     }

@@ -102,14 +102,23 @@ void ReadRows(RunState& state, const InputFile& input, PendingResult& result) {
   FinishInput(state);
 }
 
-// How one file's run ended: its failure, if any, and its note, if any.
+// How one file's run ended: its failure, if any, and its notes, if any.
 struct FileOutcome {
   std::optional<RunFailure> failure;
   std::string note;
+  std::string movedNote;  // where the table went with its folder, which was moved
 };
 
+// The note that the table went with its folder, which was moved while it was written, to
+// `movedTo`.
+std::string MovedNote(const ResultFile& result) {
+  return "note: " + ShowControls(result.path) +
+         ": its folder was moved while the table was written; the table is at " +
+         ShowControls(result.movedTo);
+}
+
 // The run of one file: its own state, its own result, its own failure.
-std::optional<RunFailure> ConvertFile(RunState& state) {
+std::optional<RunFailure> ConvertFile(RunState& state, std::string& movedNote) {
   const std::string& inputName = state.inputName;
   try {
     const InputFile input(inputName);
@@ -127,6 +136,7 @@ std::optional<RunFailure> ConvertFile(RunState& state) {
     try {
       WriteRows(state.out, result);
       Commit(result);
+      if (!result.file.movedTo.empty()) movedNote = MovedNote(result.file);
     } catch (const ResultFailure&) {
       // After a failure of the input, that failure is what the user is told.
       if (!inputFailure) throw;
@@ -192,9 +202,10 @@ FileOutcome ConvertFile(const std::string& inputName) {
   RunState state;
   const bool standardInput = inputName == kStandardInputName;
   state.inputName = standardInput ? "standard input" : inputName;
+  std::string movedNote;
   std::optional<RunFailure> failure =
-      standardInput ? ConvertStandardInput(state) : ConvertFile(state);
-  return {std::move(failure), std::move(state.note)};
+      standardInput ? ConvertStandardInput(state) : ConvertFile(state, movedNote);
+  return {std::move(failure), std::move(state.note), std::move(movedNote)};
 }
 
 // Whether the names hold standard input more than once: it can be read only once.
@@ -275,12 +286,16 @@ int Main(const CommandLine& commandLine) {
   int status = 0;
   std::vector<FailedFile> failures;
   std::vector<std::string> notes;
-  for (const std::string& name : names) {
+  for (std::size_t index = 0; index < names.size(); ++index) {
+    const std::string& name = names[index];
+    BeginFile(name, index, names.size(), name == kStandardInputName);
     const FileOutcome outcome = ConvertFile(name);
     if (!outcome.note.empty()) {
       ReportNote(outcome.note);
       notes.push_back(PortNumberingBrief(name));
     }
+    // Informs only: the table is whole, in another place than its name says.
+    if (!outcome.movedNote.empty()) ReportNote(outcome.movedNote);
     if (!outcome.failure) continue;
     failures.push_back({name, FormatFailure(*outcome.failure)});
     ReportFailure(failures.back().report);

@@ -1,17 +1,26 @@
 // Loaded with LD_PRELOAD under the converter by the end-to-end tests, this library makes the
 // file system fail the way a full disk, a failing drive or another program would, by the name
 // in TARNWICK_FAULT:
-//   short-write     the first write to the temporary result writes half, the next fails (ENOSPC)
-//   full            every write to the temporary result fails (ENOSPC)
-//   close           closing the temporary result fails (EIO) after closing it
-//   truncate-input  the first read of any other regular file, but those of /proc and /sys that
-//                   the program reads about itself, halves that file
-//   slow-close      closing the temporary result closes it, then waits (below)
-//   slow-rename     renaming the temporary result renames it, then waits (below), as replacing
-//                   a large earlier result takes the kernel milliseconds while its pages are freed
-// The temporary result is the file whose name holds ".tarnwick-". A fault that waits first
-// creates the file that TARNWICK_FAULT_MARK names, then waits up to ten seconds, until a signal
-// is pending that the program holds off.
+//   short-write       the first write to the temporary result writes half, the next fails (ENOSPC)
+//   full              every write to the temporary result fails (ENOSPC)
+//   close             closing the temporary result fails (EIO) after closing it
+//   truncate-input    the first read of any other regular file, but those of /proc and /sys that
+//                     the program reads about itself, halves that file
+//   append-input      that read appends a comment line to that file
+//   overwrite-input   that read writes every 5 of that file as a 7, then sets the file's times
+//                     back as they were (as touch -r does)
+//   replace-input     that read renames a copy of that file with every 5 as a 7 over it
+//   slow-open-input   opening a file whose name ends in ".s4p" opens it, then waits (below)
+//   slow-write        the first write to the temporary result writes, then waits
+//   slow-close        closing the temporary result closes it, then waits
+//   slow-rename       renaming the temporary result renames it, then waits, as replacing a large
+//                     earlier result takes the kernel milliseconds while its pages are freed
+//   slow-close-folder closing a folder held open by name only (O_PATH), as the result's folder is
+//                     once the result is in place, closes it, then waits
+// The temporary result is the file whose name holds ".tarnwick-". A fault that waits does so
+// once: it creates the file that TARNWICK_FAULT_MARK names, then waits up to ten seconds, until a
+// signal is pending that the program holds off (one that it does not hold off ends it
+// meanwhile), or until the test removes the mark.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -19,10 +28,12 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
 
 namespace {
 
@@ -52,18 +63,32 @@ bool IsTemporaryResult(int fd) {
   return PathOf(fd, path) && std::strstr(path, ".tarnwick-") != nullptr;
 }
 
-int writes = 0;
-bool truncated = false;
+bool IsFolderByName(int fd) {
+  struct stat info;
+#ifdef O_PATH
+  const int flags = fcntl(fd, F_GETFL);
+  return flags != -1 && (flags & O_PATH) != 0 && fstat(fd, &info) == 0 && S_ISDIR(info.st_mode);
+#else
+  return false;
+#endif
+}
 
-// Marks that the program is inside the call, and waits for the test's signal: a signal that is
-// not held off ends the program meanwhile.
+int writes = 0;
+bool changed = false;
+bool waited = false;
+
+// Marks that the program is inside the call, and waits for the test's signal, or for the test to
+// remove the mark: a signal that is not held off ends the program meanwhile.
 void MarkAndWait() {
+  if (waited) return;
+  waited = true;
   const int saved = errno;
-  if (const char* mark = std::getenv("TARNWICK_FAULT_MARK")) {
+  const char* mark = std::getenv("TARNWICK_FAULT_MARK");
+  if (mark != nullptr) {
     static const auto next = Next<int (*)(int)>("close");
     next(open(mark, O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
   }
-  for (int waited = 0; waited < 10000; ++waited) {
+  for (int milliseconds = 0; milliseconds < 10000; ++milliseconds) {
     sigset_t pending;
     sigemptyset(&pending);
     sigpending(&pending);
@@ -73,13 +98,97 @@ void MarkAndWait() {
         return;
       }
     }
+    if (mark != nullptr && access(mark, F_OK) != 0) break;
     const struct timespec millisecond = {0, 1000000};
     nanosleep(&millisecond, nullptr);
   }
   errno = saved;
 }
 
+// The whole of the file at `path`; empty when it cannot be read.
+std::string Content(const char* path) {
+  static const auto next = Next<ssize_t (*)(int, void*, size_t)>("read");
+  std::string text;
+  const int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return text;
+  char buffer[65536];
+  for (ssize_t got; (got = next(fd, buffer, sizeof buffer)) > 0;) {
+    text.append(buffer, static_cast<size_t>(got));
+  }
+  Next<int (*)(int)>("close")(fd);
+  return text;
+}
+
+// Writes `text` as the whole of the file at `path`.
+void Replace(const char* path, const std::string& text) {
+  static const auto next = Next<ssize_t (*)(int, const void*, size_t)>("write");
+  const int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) return;
+  if (next(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) std::abort();
+  Next<int (*)(int)>("close")(fd);
+}
+
+// Changes the input at `path`, whose state was `info`, as the fault says.
+void ChangeInput(const char* path, const struct stat& info) {
+  if (Is("truncate-input")) {
+    truncate(path, info.st_size / 2);
+    return;
+  }
+  if (Is("append-input")) {
+    const std::string text = Content(path) + "! appended\n";
+    Replace(path, text);
+    return;
+  }
+  std::string text = Content(path);
+  for (char& c : text) c = c == '5' ? '7' : c;
+  if (Is("overwrite-input")) {
+    Replace(path, text);
+    const struct timespec times[2] = {info.st_atim, info.st_mtim};
+    utimensat(AT_FDCWD, path, times, 0);
+  } else if (Is("replace-input")) {
+    const std::string copy = std::string(path) + ".new";
+    Replace(copy.c_str(), text);
+    Next<int (*)(const char*, const char*)>("rename")(copy.c_str(), path);
+  }
+}
+
+bool ChangesInput() {
+  return Is("truncate-input") || Is("append-input") || Is("overwrite-input") || Is("replace-input");
+}
+
+int OpenAndWait(int fd, const char* path) {
+  const std::size_t size = std::strlen(path);
+  if (fd >= 0 && Is("slow-open-input") && size >= 4 && std::strcmp(path + size - 4, ".s4p") == 0) {
+    MarkAndWait();
+  }
+  return fd;
+}
+
 }  // namespace
+
+extern "C" int open(const char* path, int flags, ...) {
+  static const auto next = Next<int (*)(const char*, int, ...)>("open");
+  mode_t mode = 0;
+  if ((flags & O_CREAT) != 0) {
+    va_list arguments;
+    va_start(arguments, flags);
+    mode = static_cast<mode_t>(va_arg(arguments, int));
+    va_end(arguments);
+  }
+  return OpenAndWait(next(path, flags, mode), path);
+}
+
+extern "C" int open64(const char* path, int flags, ...) {
+  static const auto next = Next<int (*)(const char*, int, ...)>("open64");
+  mode_t mode = 0;
+  if ((flags & O_CREAT) != 0) {
+    va_list arguments;
+    va_start(arguments, flags);
+    mode = static_cast<mode_t>(va_arg(arguments, int));
+    va_end(arguments);
+  }
+  return OpenAndWait(next(path, flags, mode), path);
+}
 
 extern "C" ssize_t write(int fd, const void* buffer, size_t size) {
   static const auto next = Next<ssize_t (*)(int, const void*, size_t)>("write");
@@ -88,13 +197,16 @@ extern "C" ssize_t write(int fd, const void* buffer, size_t size) {
     errno = ENOSPC;
     return -1;
   }
-  return next(fd, buffer, size);
+  const ssize_t put = next(fd, buffer, size);
+  if (Is("slow-write") && IsTemporaryResult(fd)) MarkAndWait();
+  return put;
 }
 
 extern "C" int close(int fd) {
   static const auto next = Next<int (*)(int)>("close");
   const bool fail = Is("close") && IsTemporaryResult(fd);
-  const bool slow = Is("slow-close") && IsTemporaryResult(fd);
+  const bool slow = (Is("slow-close") && IsTemporaryResult(fd)) ||
+                    (Is("slow-close-folder") && IsFolderByName(fd));
   const int result = next(fd);
   if (slow) MarkAndWait();
   if (fail) {
@@ -111,22 +223,29 @@ extern "C" int rename(const char* from, const char* to) {
   return result;
 }
 
-// Halves the file that `fd` reads, after its first read, as truncate-input says.
-static void TruncateAfterRead(int fd, ssize_t got) {
+extern "C" int renameat(int fromFolder, const char* from, int toFolder, const char* to) {
+  static const auto next = Next<int (*)(int, const char*, int, const char*)>("renameat");
+  const int result = next(fromFolder, from, toFolder, to);
+  if (Is("slow-rename") && std::strstr(from, ".tarnwick-") != nullptr) MarkAndWait();
+  return result;
+}
+
+// Changes the file that `fd` reads, after its first read, as the fault says.
+static void ChangeAfterRead(int fd, ssize_t got) {
   char path[4096];
   struct stat info;
-  if (Is("truncate-input") && !truncated && got > 0 && PathOf(fd, path) && fstat(fd, &info) == 0 &&
+  if (ChangesInput() && !changed && got > 0 && PathOf(fd, path) && fstat(fd, &info) == 0 &&
       S_ISREG(info.st_mode) && !IsTemporaryResult(fd) && std::strncmp(path, "/proc/", 6) != 0 &&
       std::strncmp(path, "/sys/", 5) != 0) {
-    truncated = true;
-    truncate(path, info.st_size / 2);
+    changed = true;
+    ChangeInput(path, info);
   }
 }
 
 extern "C" ssize_t read(int fd, void* buffer, size_t size) {
   static const auto next = Next<ssize_t (*)(int, void*, size_t)>("read");
   const ssize_t got = next(fd, buffer, size);
-  TruncateAfterRead(fd, got);
+  ChangeAfterRead(fd, got);
   return got;
 }
 
@@ -134,13 +253,13 @@ extern "C" ssize_t read(int fd, void* buffer, size_t size) {
 extern "C" ssize_t pread(int fd, void* buffer, size_t size, off_t offset) {
   static const auto next = Next<ssize_t (*)(int, void*, size_t, off_t)>("pread");
   const ssize_t got = next(fd, buffer, size, offset);
-  TruncateAfterRead(fd, got);
+  ChangeAfterRead(fd, got);
   return got;
 }
 
 extern "C" ssize_t pread64(int fd, void* buffer, size_t size, off_t offset) {
   static const auto next = Next<ssize_t (*)(int, void*, size_t, off_t)>("pread64");
   const ssize_t got = next(fd, buffer, size, offset);
-  TruncateAfterRead(fd, got);
+  ChangeAfterRead(fd, got);
   return got;
 }
