@@ -611,8 +611,8 @@ std::size_t ReadInputAt(FileHandle file, char* buffer, std::size_t size, std::ui
                         const std::string& name) {
   std::size_t done = 0;
   while (done < size) {
-    const ssize_t got = ::pread(Descriptor(file), buffer + done, size - done,
-                                static_cast<off_t>(offset + done));
+    const ssize_t got =
+        ::pread(Descriptor(file), buffer + done, size - done, static_cast<off_t>(offset + done));
     if (got == 0) break;
     if (got > 0) {
       done += static_cast<std::size_t>(got);
