@@ -4,7 +4,7 @@
 // run ends normally or with one documented failure on one line, that the table is the header
 // and complete rows of two numbers that read back, and that other cuttings give the same, also
 // with each block looked ahead in as the worker threads do, with the settings of the block before
-// it or of blocks further back.
+// it or of blocks further back, and through the block pipeline with 1, 2, 3 or 8 workers.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -17,8 +17,9 @@
 #include "decimal/number.h"
 #include "failure/failure.h"
 #include "run/line_loop.h"
-#include "run/lookahead.h"
 #include "run/result.h"
+#include "run/run.h"
+#include "run/run_finder.h"
 
 namespace {
 
@@ -58,6 +59,32 @@ Outcome Convert(std::string_view input, tarnwick::Ports ports, std::size_t block
       std::fprintf(stderr, "unexpected failure number %d\n", code);
       std::abort();
     }
+    failure = tarnwick::FormatFailure(thrown);
+  }
+  return {state.out, failure, state.lineNumber, state.reader.records};
+}
+
+// `input` read with the pairs `ports` through the block pipeline in blocks of `block` bytes, with
+// `workers` worker threads reading their blocks at their offsets and looking ahead in them, as a
+// large file's run is.
+Outcome ConvertAhead(std::string_view input, tarnwick::Ports ports, std::size_t block,
+                     int workers) {
+  tarnwick::RunState state;
+  state.inputName = "fuzz.s4p";
+  state.reader.settings.pairing = tarnwick::SingleEndedPairing(ports);
+  tarnwick::WriteHeader(state.out);
+  tarnwick::BlockSteps reads;
+  reads.readAt = [&](char* buffer, std::size_t size, std::uint64_t offset) {
+    const std::size_t at = std::min(input.size(), static_cast<std::size_t>(offset));
+    const std::size_t got = std::min(size, input.size() - at);
+    std::copy_n(input.data() + at, got, buffer);
+    return got;
+  };
+  std::string failure;
+  try {
+    tarnwick::ConsumeBlocks(state, {block, workers}, reads, [] {});
+    tarnwick::FinishInput(state);
+  } catch (const tarnwick::RunFailure& thrown) {
     failure = tarnwick::FormatFailure(thrown);
   }
   return {state.out, failure, state.lineNumber, state.reader.records};
@@ -112,5 +139,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 ahead.records == cut.records,
             "looking ahead changes nothing, with the settings of any earlier block");
   }
+  constexpr int kWorkers[] = {1, 2, 3, 8};
+  const Outcome pipeline = ConvertAhead(input, ports, aheadBlock, kWorkers[data[0] >> 6]);
+  Require(pipeline.table == cut.table && pipeline.failure == cut.failure &&
+              pipeline.lines == cut.lines && pipeline.records == cut.records,
+          "the block pipeline's workers change nothing");
   return 0;
 }

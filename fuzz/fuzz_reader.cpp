@@ -33,7 +33,8 @@ Step Run(tarnwick::ReaderState& state, std::string_view line, Feed feed) {
   try {
     step.completed = feed(state, line);
     if (step.completed)
-      step.value = tarnwick::ComputeSdd21Db(state.record.table, state.settings.format);
+      step.value = tarnwick::ComputeSdd21Db(state.record.table, state.settings.format,
+                                            state.settings.pairing);
   } catch (const tarnwick::RunFailure& failure) {
     step.failure = failure;
   }

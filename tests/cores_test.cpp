@@ -11,7 +11,7 @@
 #include <string>
 
 #include "platform/platform.h"
-#include "run/read_ahead.h"
+#include "run/block_pipeline.h"
 
 namespace tarnwick {
 namespace {
@@ -173,10 +173,10 @@ TEST(UsableCores, FollowTheAffinityAndStartNoWorkersOnOneCore) {
   // A container's quota may leave one of them.
   EXPECT_GE(UsableCores(), 1u);
   EXPECT_LE(UsableCores(), 2u);
-  EXPECT_EQ(ReadAheadShapeFor(kLarge).workers, UsableCores() == 2 ? 2 : 0);
+  EXPECT_EQ(PipelineShapeFor(kLarge).workers, UsableCores() == 2 ? 2 : 0);
   ASSERT_TRUE(RunOnFirstCores(1));
   EXPECT_EQ(UsableCores(), 1u);
-  EXPECT_EQ(ReadAheadShapeFor(kLarge).workers, 0);
+  EXPECT_EQ(PipelineShapeFor(kLarge).workers, 0);
 }
 
 }  // namespace

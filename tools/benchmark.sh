@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # The benchmark: builds as the README builds, generates 1 GB files in RI, MA and DB, and prints
-# for each the conversion's throughput, its peak memory and its time against `wc -l` on the same
-# file, then the throughput of a 10 MB file; then the same points of RI and MA with each point on
-# one line, with their time against the four-line file's, on all cores and on one; then the
-# pairs 1,2 and 3,4 (--ports 1,2,3,4) and a mixed-mode file against the default, on all cores
-# and on one; then the hot functions' Google Benchmark. Where Wine
-# and mingw-w64 are installed it also builds Tarnwick.exe and times it under Wine on the same
-# files in the same run, against the Linux program.
-# Not a test: CI does not run it. Needs /usr/bin/time and Debian's libbenchmark-dev, and about
-# 3 GB of disk in FOLDER, which is kept for the next run.
+# for each the conversion's time on eight cores, its throughput and peak memory, its time against
+# a plain read of the same file (`dd bs=1M` from the page cache, on the same cores) and against
+# `wc -l`, and its time on one, four and eight cores with the scaling between them, each the best
+# of five runs taken in turn with the others; then the same for a 10 MB file; then the same points
+# of RI and MA with each point on one line, with their time against the four-line file's, on
+# eight cores and on one; then the pairs 1,2 and 3,4 (--ports 1,2,3,4) and a mixed-mode file
+# against the default, on all cores and on one; then the hot functions' Google Benchmark. Where
+# Wine and mingw-w64 are installed it also builds Tarnwick.exe and times it under Wine on the
+# same files in the same run, on eight cores and on one, against the Linux program.
+# Not a test: CI does not run it. Needs /usr/bin/time, Debian's libbenchmark-dev, eight cores
+# (fewer are used as they are), and about 5 GB of disk in FOLDER, which is kept for the next run.
 #   tools/benchmark.sh [MEGABYTES] [FOLDER]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -16,14 +18,14 @@ size=${1:-1000}
 data=${2:-build-bench/data}
 
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DTARNWICK_TESTS=OFF -DTARNWICK_BENCHMARK=ON >/dev/null
-cmake --build build-bench -j"$(nproc)" >/dev/null
+cmake --build build-bench -j8 >/dev/null
 mkdir -p "$data"
 
 windows=
 if command -v wine >/dev/null && command -v i686-w64-mingw32-g++-posix >/dev/null; then
   cmake -S . -B build-bench-win32 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-i686.cmake \
     -DCMAKE_BUILD_TYPE=Release -DTARNWICK_TESTS=OFF >/dev/null
-  cmake --build build-bench-win32 -j"$(nproc)" --target tarnwick >/dev/null
+  cmake --build build-bench-win32 -j8 --target tarnwick >/dev/null
   windows=build-bench-win32/Tarnwick.exe
   export WINEARCH=win32 WINEDEBUG=-all WINEPREFIX="$PWD/build-bench-win32/wineprefix"
   export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
@@ -33,6 +35,16 @@ if command -v wine >/dev/null && command -v i686-w64-mingw32-g++-posix >/dev/nul
   wineserver -p || true
   trap 'wineserver -k || true' EXIT
 fi
+
+# The cores of each column: the first one, four and eight that this process may use.
+mapfile -t cores < <(taskset -pc $$ | sed 's/.*: //' | tr ',' '\n' |
+  awk -F- '{ for (c = $1; c <= ($2 == "" ? $1 : $2); c++) print c }')
+on() { # the first N usable cores as a taskset list
+  local n=$1
+  [ "$n" -le "${#cores[@]}" ] || n=${#cores[@]}
+  echo "${cores[@]:0:$n}" | tr ' ' ','
+}
+one=$(on 1) four=$(on 4) eight=$(on 8)
 
 seconds() { # the best of three runs of "$@", in seconds
   local best=
@@ -44,27 +56,45 @@ seconds() { # the best of three runs of "$@", in seconds
   echo "$best"
 }
 
-windows_columns() { # FILE LINUX_SECONDS: Tarnwick.exe's time on FILE, and against the Linux program's
-  [ -n "$windows" ] || return 0
-  local onwine
-  onwine=$(seconds wine "$windows" "$1")
-  awk -v t="$2" -v w="$onwine" 'BEGIN { printf " %12.3f %14.2f", w, w / t }'
+# The best time of each of several commands run in turn, round after round, so that a burst of
+# other work on the machine does not fall on every run of one of them.
+declare -A best
+measure() { # NAME COMMAND...: one run of COMMAND, kept in best[NAME] when it is the fastest yet
+  local name=$1 start end
+  shift
+  start=$(date +%s.%N); "$@" >/dev/null 2>&1 </dev/null; end=$(date +%s.%N)
+  best[$name]=$(echo "$start $end ${best[$name]:-1e9}" | awk '{d = $2 - $1; print (d < $3 ? d : $3)}')
 }
 
-printf '%-6s %8s %10s %10s %12s %9s' format MB seconds "MB/s" "peak memory" "x wc -l"
-[ -n "$windows" ] && printf ' %12s %14s' "Windows s" "Windows x Linux"
+printf '%-6s %6s %8s %7s %9s %7s %7s %7s %7s %7s %7s %7s' format MB seconds "MB/s" "peak MiB" \
+  "x read" "x wc -l" "1 core" "4 cores" "1 / 8" "4 / 8" "read s"
+[ -n "$windows" ] && printf ' %10s %10s %10s' "Windows s" "x Linux" "x on 1"
 printf '\n'
 for format in RI MA DB; do
   for megabytes in "$size" 10; do
     file="$data/bench_${format}_${megabytes}.s4p"
     [ -f "$file" ] || build-bench/bench/tarnwick_generate "$format" "$megabytes" "$file"
     bytes=$(stat -c %s "$file")
-    convert=$(seconds build-bench/tarnwick "$file")
-    count=$(seconds wc -l "$file")
-    peak=$(/usr/bin/time -f %M -o /dev/stdout build-bench/tarnwick "$file" 2>/dev/null)
-    awk -v f="$format" -v b="$bytes" -v t="$convert" -v w="$count" -v m="$peak" 'BEGIN {
-      printf "%-6s %8.0f %10.3f %10.0f %9.1f MiB %9.1f", f, b / 1e6, t, b / 1e6 / t, m / 1024, t / w }'
-    windows_columns "$file" "$convert"
+    best=()
+    for _ in 1 2 3 4 5; do
+      measure eight taskset -c "$eight" build-bench/tarnwick "$file"
+      measure read taskset -c "$eight" dd if="$file" of=/dev/null bs=1M
+      measure count taskset -c "$eight" wc -l "$file"
+      measure one taskset -c "$one" build-bench/tarnwick "$file"
+      measure four taskset -c "$four" build-bench/tarnwick "$file"
+      if [ -n "$windows" ]; then
+        measure windows taskset -c "$eight" wine "$windows" "$file"
+        measure windowsOne taskset -c "$one" wine "$windows" "$file"
+      fi
+    done
+    peak=$(/usr/bin/time -f %M -o /dev/stdout taskset -c "$eight" build-bench/tarnwick "$file" 2>/dev/null)
+    awk -v f="$format" -v b="$bytes" -v t="${best[eight]}" -v r="${best[read]}" \
+      -v w="${best[count]}" -v m="$peak" -v s="${best[one]}" -v q="${best[four]}" 'BEGIN {
+      printf "%-6s %6.0f %8.3f %7.0f %9.1f %7.2f %7.2f %7.3f %7.3f %7.2f %7.2f %7.3f", f, b / 1e6, t,
+        b / 1e6 / t, m / 1024, t / r, t / w, s, q, s / t, q / t, r }'
+    [ -z "$windows" ] ||
+      awk -v t="${best[eight]}" -v w="${best[windows]}" -v s="${best[one]}" \
+        -v o="${best[windowsOne]}" 'BEGIN { printf " %10.3f %10.2f %10.2f", w, w / t, o / s }'
     printf '\n'
   done
 done
@@ -72,23 +102,24 @@ echo
 # One line a point against four: the same points and values, in the same run.
 printf '%-12s %8s %10s %10s %12s %16s %16s' layout MB seconds "MB/s" "peak memory" "x four-line" \
   "x on one core"
-[ -n "$windows" ] && printf ' %12s %14s' "Windows s" "Windows x Linux"
+[ -n "$windows" ] && printf ' %10s %10s' "Windows s" "x Linux"
 printf '\n'
 for format in RI MA; do
   four="$data/bench_${format}_${size}.s4p"
   file="$data/bench_${format}_${size}_one_line.s4p"
   [ -f "$file" ] || build-bench/bench/tarnwick_generate "$format" "$size" "$file" one-line
   bytes=$(stat -c %s "$file")
-  convert=$(seconds build-bench/tarnwick "$file")
-  against=$(seconds build-bench/tarnwick "$four")
-  single=$(seconds taskset -c 0 build-bench/tarnwick "$file")
-  singleFour=$(seconds taskset -c 0 build-bench/tarnwick "$four")
-  peak=$(/usr/bin/time -f %M -o /dev/stdout build-bench/tarnwick "$file" 2>/dev/null)
+  convert=$(seconds taskset -c "$eight" build-bench/tarnwick "$file")
+  against=$(seconds taskset -c "$eight" build-bench/tarnwick "$four")
+  single=$(seconds taskset -c "$one" build-bench/tarnwick "$file")
+  singleFour=$(seconds taskset -c "$one" build-bench/tarnwick "$four")
+  peak=$(/usr/bin/time -f %M -o /dev/stdout taskset -c "$eight" build-bench/tarnwick "$file" 2>/dev/null)
   awk -v f="$format one-line" -v b="$bytes" -v t="$convert" -v a="$against" -v s="$single" \
     -v sf="$singleFour" -v m="$peak" 'BEGIN {
     printf "%-12s %8.0f %10.3f %10.0f %9.1f MiB %16.2f %16.2f", f, b / 1e6, t, b / 1e6 / t,
       m / 1024, t / a, s / sf }'
-  windows_columns "$file" "$convert"
+  [ -z "$windows" ] || awk -v t="$convert" -v w="$(seconds taskset -c "$eight" wine "$windows" "$file")" \
+    'BEGIN { printf " %10.3f %10.2f", w, w / t }'
   printf '\n'
 done
 echo

@@ -1,5 +1,5 @@
-// The number readers' inner loops, shared by the readers of bounded text and of whole lines.
-// Not an interface: number.h, write.h and touchstone.h are.
+// The number readers' inner loops, shared by the readers of bounded text (number.cpp) and of
+// whole lines (the plain line reader, which calls them from its own loop to have them inlined).
 #pragma once
 
 #include <bit>
@@ -156,9 +156,9 @@ template <bool kTerminated>
 NumberResult ReadRounded(const char* digits, const char* end, bool negative, int exponent);
 
 // The shape of a valid number from its whole digits (leading zeros counted) and its exponent:
-// below a thousand only when that is sure.
+// small only when that is sure.
 inline NumberShape ShapeOf(int wholePlaces, int exponent) {
-  return wholePlaces + exponent <= 3 ? NumberShape::kBelowThousand : NumberShape::kAnyOther;
+  return wholePlaces + exponent <= kSmallPlaces ? NumberShape::kSmall : NumberShape::kAnyOther;
 }
 
 // One bit per byte of the sixteen at `p` that is no digit, the first byte lowest. A bit above

@@ -1,6 +1,9 @@
 #include "decimal/number.h"
 
-#ifdef _WIN32
+// mingw-w64's from_chars for a 32-bit target (the Windows program's) computes on the x87 unit,
+// at the precision its control word sets.
+#if defined(__MINGW32__) && defined(__i386__)
+#define TARNWICK_FROM_CHARS_ON_X87
 #include <float.h>
 #endif
 
@@ -83,11 +86,10 @@ void FailBadNumber(NumberStatus status, std::string_view field, std::string_view
 }
 
 std::from_chars_result ReadDouble(const char* first, const char* last, double& value) {
-#ifdef _WIN32
-  // mingw's from_chars computes on the x87 unit; at its default 64-bit precision the result is
-  // rounded twice, once to 64 and once to 53 bits, and is then off by one unit on rare long
-  // inputs. At 53 bits it rounds once. Only around the call: mingw's pow is less exact when
-  // 53 bits are set for the whole run.
+#ifdef TARNWICK_FROM_CHARS_ON_X87
+  // At the x87 unit's default 64-bit precision the result is rounded twice, once to 64 and once
+  // to 53 bits, and is then off by one unit on rare long inputs. At 53 bits it rounds once. Only
+  // around the call: mingw's pow is less exact when 53 bits are set for the whole run.
   unsigned int previous = 0;
   _controlfp_s(&previous, 0, 0);
   unsigned int ignored = 0;

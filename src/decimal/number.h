@@ -29,11 +29,21 @@ NumberResult ReadNumber(std::string_view text);
 // reads it, and moves `p` to the end of the field whatever the field holds.
 NumberResult ReadNumberField(const char*& p, const char* end);
 
-enum class NumberShape { kBelowThousand, kAnyOther, kNotANumber };
+// A number written with at most this many places before its point, leading zeros included and
+// its exponent added, is below 10^kSmallPlaces in magnitude whatever its digits.
+inline constexpr int kSmallPlaces = 3;
+// That bound: 10^kSmallPlaces.
+inline constexpr double kSmallBelow = [] {
+  double bound = 1;
+  for (int place = 0; place < kSmallPlaces; ++place) bound *= 10;
+  return bound;
+}();
+
+enum class NumberShape { kSmall, kAnyOther, kNotANumber };
 
 // Checks the field that begins at `p` as ReadNumberField would read it, without its value, and
-// moves `p` to the end of the field: kNotANumber exactly where ReadNumberField gives it,
-// kBelowThousand when the magnitude is surely below 1000, kAnyOther for every other number.
+// moves `p` to the end of the field: kNotANumber exactly where ReadNumberField gives it, kSmall
+// when the magnitude is surely below kSmallBelow, kAnyOther for every other number.
 NumberShape CheckNumberField(const char*& p, const char* end);
 
 // Throws the RunFailure for `field`, which ReadNumber gave `status` (kNotANumber or kOverflow):

@@ -11,31 +11,30 @@
 
 namespace tarnwick {
 
+// Whether the C library's functions are used: glibc's, whose digits define the results. The
+// 32-bit Windows program's library is the slow one.
+#ifdef __GLIBC__
+inline constexpr bool kLibraryMaths = true;
+#else
+inline constexpr bool kLibraryMaths = false;
+#endif
+
 // 10 ^ y. Never fails; overflows to infinity.
 inline double TenToThe(double y) {
-#ifdef _WIN32
+  if constexpr (kLibraryMaths) return std::pow(10.0, y);
   return own::TenToThe(y);
-#else
-  return std::pow(10.0, y);
-#endif
 }
 
 // cos and sin of `theta` radians. Never fails.
 inline CosSine CosSin(double theta) {
-#ifdef _WIN32
+  if constexpr (kLibraryMaths) return {std::cos(theta), std::sin(theta)};
   return own::CosSin(theta);
-#else
-  return {std::cos(theta), std::sin(theta)};
-#endif
 }
 
 // The natural logarithm of `x`. Never fails: -infinity for 0, NaN below it.
 inline double NaturalLog(double x) {
-#ifdef _WIN32
+  if constexpr (kLibraryMaths) return std::log(x);
   return own::NaturalLog(x);
-#else
-  return std::log(x);
-#endif
 }
 
 }  // namespace tarnwick

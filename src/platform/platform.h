@@ -171,6 +171,13 @@ FileStamp StampOf(FileHandle file);
 // error when the read fails.
 std::size_t ReadInput(FileHandle file, char* buffer, std::size_t size, const std::string& name);
 
+// Reads the bytes of a regular file from byte `offset` into `buffer`: `size` bytes, fewer only
+// where the file ends, 0 past its end. The position that ReadInput reads from may move: a file
+// is read one way or the other. May be called on several threads at once. Throws RunFailure read
+// or write error when a read fails.
+std::size_t ReadInputAt(FileHandle file, char* buffer, std::size_t size, std::uint64_t offset,
+                        const std::string& name);
+
 // Writes all of `bytes`, resuming after a short write and writing no byte twice. Throws
 // RunFailure read or write error naming `name` when any of them cannot be written (a full
 // disk, among others).

@@ -607,6 +607,22 @@ std::size_t ReadInput(FileHandle file, char* buffer, std::size_t size, const std
   }
 }
 
+std::size_t ReadInputAt(FileHandle file, char* buffer, std::size_t size, std::uint64_t offset,
+                        const std::string& name) {
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t got =
+        ::pread(Descriptor(file), buffer + done, size - done, static_cast<off_t>(offset + done));
+    if (got == 0) break;
+    if (got > 0) {
+      done += static_cast<std::size_t>(got);
+    } else if (errno != EINTR) {
+      Fail(FailureCode::kReadOrWriteError, name, Reason(errno));
+    }
+  }
+  return done;
+}
+
 void WriteResult(FileHandle file, std::string_view bytes, const std::string& name) {
   while (!bytes.empty()) {
     const ssize_t put = ::write(Descriptor(file), bytes.data(), bytes.size());

@@ -393,6 +393,28 @@ std::size_t ReadInput(FileHandle file, char* buffer, std::size_t size, const std
   return got;
 }
 
+std::size_t ReadInputAt(FileHandle file, char* buffer, std::size_t size, std::uint64_t offset,
+                        const std::string& name) {
+  std::size_t done = 0;
+  while (done < size) {
+    // On a handle not opened for overlapped reads, as the input's, the read at this offset
+    // returns once it is done, and moves the handle's position.
+    OVERLAPPED at{};
+    const std::uint64_t from = offset + done;
+    at.Offset = static_cast<DWORD>(from);
+    at.OffsetHigh = static_cast<DWORD>(from >> 32);
+    DWORD got = 0;
+    if (!ReadFile(Native(file), buffer + done, static_cast<DWORD>(size - done), &got, &at)) {
+      const DWORD error = GetLastError();
+      if (error == ERROR_HANDLE_EOF) break;
+      Fail(FailureCode::kReadOrWriteError, name, Reason(error));
+    }
+    if (got == 0) break;
+    done += got;
+  }
+  return done;
+}
+
 void WriteResult(FileHandle file, std::string_view bytes, const std::string& name) {
   while (!bytes.empty()) {
     DWORD put = 0;

@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "failure/failure.h"
-#include "run/lookahead.h"
 #include "run/plain_step.h"
 #include "run/record_row.h"
+#include "run/run_finder.h"
 #include "text/find_byte.h"
 #include "touchstone/data_line.h"
 #include "touchstone/element_order.h"
@@ -188,6 +188,15 @@ void HandleCarry(RunState& state) {
   if (!plain) HandleLine(state, carry);
   carry.clear();
   state.carryInComment = false;
+}
+
+// Takes the records of `run` from its first to the start of its last: the rows, the lines and
+// the records. Returns where the loop goes on, `run.resume`.
+const char* TakeRun(RunState& state, const FoundRuns& found, const FoundRun& run) {
+  state.out.append(found.out, run.outBegin, run.outEnd - run.outBegin);
+  state.lineNumber += run.lines;
+  state.reader.records += run.records;
+  return run.resume;
 }
 
 }  // namespace

@@ -1,12 +1,10 @@
-// What the line loop and the workers that look ahead share: the bound on a line, the test for a
-// line that is skipped, and the plain step that takes a usual data line whole up to its LF.
+// What the line loop and the search for runs share: the bound on a line, where a line's content
+// ends, and the plain step that takes a usual data line whole up to its LF.
 #pragma once
 
 #include <cstddef>
 
 #include "decimal/number.h"
-#include "text/fields.h"
-#include "text/find_byte.h"
 #include "touchstone/plain_line.h"
 
 namespace tarnwick {
@@ -32,18 +30,6 @@ inline bool PlainStepFits(const char* lf, const char* end) {
 inline PlainLine PlainStep(ReaderState& reader, const char* p, const char* lf) {
   if (static_cast<std::size_t>(lf - p) > kMaxLineBytes) return PlainLine::kNotPlain;
   return FeedPlainDataLine(reader, p, LineEndBefore(p, lf));
-}
-
-// Whether the line from `p` to the LF at `lf` is one that the line loop skips in any state where
-// plain lines are data: blank, or a comment after nothing but spaces and tabs, ended by the LF
-// alone or CR LF. Never fails.
-inline bool IsSkippedLine(const char* p, const char* lf) {
-  const char* const lineEnd = LineEndBefore(p, lf);
-  const char* content = p;
-  while (content != lineEnd && IsSeparator(*content)) ++content;
-  if (static_cast<std::size_t>(content - p) > kMaxLineBytes) return false;
-  if (content != lineEnd && *content != '!') return false;
-  return FindByte(content, lineEnd, '\r') == nullptr;
 }
 
 }  // namespace tarnwick

@@ -9,11 +9,9 @@
 
 #include "failure/failure.h"
 #include "platform/platform.h"
-#include "run/line_loop.h"
-#include "run/lookahead.h"
-#include "run/read_ahead.h"
 #include "run/record_row.h"
 #include "run/result.h"
+#include "run/run_finder.h"
 
 namespace tarnwick {
 namespace {
@@ -85,12 +83,18 @@ void Commit(PendingResult& result) {
 // RunFailure for a failure of the input, ResultFailure for one of the result, or when the input
 // changed while it was read.
 void ReadRows(RunState& state, const InputFile& input, PendingResult& result) {
-  const std::uint64_t bytesRead = ConsumeAhead(
-      state, ReadAheadShapeFor(input.opened.size),
-      [&](char* buffer, std::size_t size) {
-        return ReadInput(input.handle, buffer, size, state.inputName);
-      },
-      [&] {
+  BlockSteps reads;
+  reads.read = [&](char* buffer, std::size_t size) {
+    return ReadInput(input.handle, buffer, size, state.inputName);
+  };
+  // A regular file's blocks are read by the workers themselves, each at its own offset.
+  if (input.opened.regular) {
+    reads.readAt = [&](char* buffer, std::size_t size, std::uint64_t offset) {
+      return ReadInputAt(input.handle, buffer, size, offset, state.inputName);
+    };
+  }
+  const std::uint64_t bytesRead =
+      ConsumeBlocks(state, PipelineShapeFor(input.opened.size), std::move(reads), [&] {
         if (state.out.size() >= kFlushBytes) WriteRows(state.out, result);
       });
   // A table that matches no state of the input is no result.
@@ -171,14 +175,14 @@ std::optional<RunFailure> ConvertStandardInput(RunState& state) {
     WriteHeader(state.out);
     std::optional<RunFailure> inputFailure;
     try {
-      ConsumeAhead(
-          state, ReadAheadShapeFor(StampOf(input).size),
-          [&](char* buffer, std::size_t size) {
-            return ReadInput(input, buffer, size, state.inputName);
-          },
-          [&] {
-            if (state.out.size() >= kFlushBytes) WriteOutputRows(state.out);
-          });
+      // Read in order even from a regular file: standard input begins where its position is.
+      BlockSteps reads;
+      reads.read = [&](char* buffer, std::size_t size) {
+        return ReadInput(input, buffer, size, state.inputName);
+      };
+      ConsumeBlocks(state, PipelineShapeFor(StampOf(input).size), std::move(reads), [&] {
+        if (state.out.size() >= kFlushBytes) WriteOutputRows(state.out);
+      });
       FinishInput(state);
     } catch (const RunFailure& failure) {
       inputFailure = failure;
@@ -310,6 +314,18 @@ bool NamesStandardInputTwice(const std::vector<std::string>& names) {
 }
 
 }  // namespace
+
+std::uint64_t ConsumeBlocks(RunState& state, PipelineShape shape, BlockSteps reads,
+                            const std::function<void()>& afterBlock) {
+  std::vector<FoundRuns> ahead(SlotsOf(shape));
+  reads.snapshot = [&](std::size_t slot) { ahead[slot].assumed = state.reader.settings; };
+  reads.lookAhead = [&](std::size_t slot, std::string_view block) { FindRuns(ahead[slot], block); };
+  reads.consume = [&](std::string_view block, std::size_t slot, bool lookedAhead) {
+    ConsumeInput(state, block, lookedAhead ? &ahead[slot] : nullptr);
+    afterBlock();
+  };
+  return RunBlockPipeline(shape, reads);
+}
 
 std::string CleanArgumentText(std::string_view raw) {
   const std::size_t first = raw.find_first_not_of(' ');

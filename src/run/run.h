@@ -1,11 +1,15 @@
 // One run of the converter, from the command line to the exit status.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/platform.h"
+#include "run/block_pipeline.h"
+#include "run/line_loop.h"
 
 namespace tarnwick {
 
@@ -19,6 +23,14 @@ std::string CleanArgumentText(std::string_view raw);
 // exists and the arguments name two or more, which are then the names; each name then as
 // ExpandPattern gives it. Empty when the cleaned text is. Never fails.
 std::vector<std::string> InputNames(const CommandLine& commandLine);
+
+// Consumes into `state` the input that `reads` reads (its `read`, and `readAt` where set; the
+// other steps are set here) through the block pipeline of `shape`, the workers looking for runs
+// in each block with the settings the state held when the block's slot was given to them;
+// `afterBlock` runs after each block is consumed. Returns the bytes consumed. Throws what
+// ConsumeInput, a read or `afterBlock` throws, in the order of the input.
+std::uint64_t ConsumeBlocks(RunState& state, PipelineShape shape, BlockSteps reads,
+                            const std::function<void()>& afterBlock);
 
 // Converts each file that the command line names into the result table beside it, each a run
 // of its own, and returns the exit status: 0 when every file was converted, 2 after the usage

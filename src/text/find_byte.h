@@ -1,10 +1,13 @@
-// Finding a byte in a block: the C library's memchr, except on Windows, whose msvcrt (as Wine
-// ships it, and older Windows) reads a byte at a time; there sixteen bytes are compared at once.
+// Finding a byte in a block: the C library's memchr, except where that reads a byte at a time;
+// there sixteen bytes are compared at once.
 #pragma once
 
 #include <cstring>
 
+// msvcrt's memchr, which the Windows program links (as Wine ships it, and older Windows), reads
+// a byte at a time.
 #if defined(_WIN32) && defined(__SSE2__)
+#define TARNWICK_MEMCHR_BYTE_AT_A_TIME
 #include <emmintrin.h>
 
 #include <bit>
@@ -14,7 +17,7 @@ namespace tarnwick {
 
 // The first `byte` in [p, end), or nullptr. Never fails.
 inline const char* FindByte(const char* p, const char* end, char byte) {
-#if defined(_WIN32) && defined(__SSE2__)
+#ifdef TARNWICK_MEMCHR_BYTE_AT_A_TIME
   const __m128i wanted = _mm_set1_epi8(byte);
   for (; end - p >= 16; p += 16) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));

@@ -10,8 +10,9 @@
 namespace tarnwick {
 namespace {
 
-// The shape that lets a value go unconverted is the bound below which it is harmless.
-static_assert(kHarmlessBelow == 1000, "CheckNumberField's kBelowThousand is that bound");
+// A value that SDD21 never reads goes unconverted where it is surely small: it is then harmless.
+static_assert(kSmallBelow <= kHarmlessBelow,
+              "a value that CheckNumberField calls small is harmless");
 
 [[noreturn]] void Fail(FailureCode code, std::string detail) {
   throw RunFailure{code, std::move(detail), {}};
@@ -104,7 +105,7 @@ bool FeedLine(ReaderState& state, std::string_view line) {
     ++values;
     if (!kEveryCell && !CellReachesSdd21(state.settings, row, column)) {
       const NumberShape shape = CheckNumberField(p, end);
-      if (shape == NumberShape::kBelowThousand) {
+      if (shape == NumberShape::kSmall) {
         cell = 0;
         continue;
       }

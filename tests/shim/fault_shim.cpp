@@ -230,9 +230,8 @@ extern "C" int renameat(int fromFolder, const char* from, int toFolder, const ch
   return result;
 }
 
-extern "C" ssize_t read(int fd, void* buffer, size_t size) {
-  static const auto next = Next<ssize_t (*)(int, void*, size_t)>("read");
-  const ssize_t got = next(fd, buffer, size);
+// Changes the file that `fd` reads, after its first read, as the fault says.
+static void ChangeAfterRead(int fd, ssize_t got) {
   char path[4096];
   struct stat info;
   if (ChangesInput() && !changed && got > 0 && PathOf(fd, path) && fstat(fd, &info) == 0 &&
@@ -241,5 +240,26 @@ extern "C" ssize_t read(int fd, void* buffer, size_t size) {
     changed = true;
     ChangeInput(path, info);
   }
+}
+
+extern "C" ssize_t read(int fd, void* buffer, size_t size) {
+  static const auto next = Next<ssize_t (*)(int, void*, size_t)>("read");
+  const ssize_t got = next(fd, buffer, size);
+  ChangeAfterRead(fd, got);
+  return got;
+}
+
+// The workers read a large input at offsets of their own.
+extern "C" ssize_t pread(int fd, void* buffer, size_t size, off_t offset) {
+  static const auto next = Next<ssize_t (*)(int, void*, size_t, off_t)>("pread");
+  const ssize_t got = next(fd, buffer, size, offset);
+  ChangeAfterRead(fd, got);
+  return got;
+}
+
+extern "C" ssize_t pread64(int fd, void* buffer, size_t size, off_t offset) {
+  static const auto next = Next<ssize_t (*)(int, void*, size_t, off_t)>("pread64");
+  const ssize_t got = next(fd, buffer, size, offset);
+  ChangeAfterRead(fd, got);
   return got;
 }

@@ -1,16 +1,13 @@
-// Looking ahead in a block for runs of whole records, on a worker thread, and taking a run's
-// rows in the line loop where it holds.
+// The search for runs: looking ahead in a block, on a worker thread, for runs of whole records
+// that the line loop may take whole, and the test of whether a run holds for the loop.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "run/line_loop.h"
-#include "run/read_ahead.h"
 #include "touchstone/reader_state.h"
 
 namespace tarnwick {
@@ -34,7 +31,7 @@ struct FoundRuns {
   LineSettings assumed;
   std::vector<FoundRun> runs;  // in the order of the block
   std::string out;
-  ReaderState reader;  // the worker's own, reused from block to block
+  ReaderState reader;  // used by whichever worker looks ahead, reused from block to block
 };
 
 // Finds in the block `bytes` the runs of two or more records that the plain step takes, with the
@@ -46,17 +43,5 @@ void FindRuns(FoundRuns& found, std::string_view bytes);
 // Whether a run found with `found.assumed` holds for `reader`, at the run's first byte: at a
 // record's start, after the first record, with the same settings. Never fails.
 bool RunHolds(const ReaderState& reader, const FoundRuns& found);
-
-// Takes the records of `run` from its first to the start of its last: the rows, the lines and
-// the records. Returns where the loop goes on, `run.resume`. Never fails.
-const char* TakeRun(RunState& state, const FoundRuns& found, const FoundRun& run);
-
-// Reads the input through `read` (as BlockSteps::read) to its end and consumes it into `state`
-// block by block, the workers of `shape` looking ahead in each block with the settings the
-// state held when it was read; `afterBlock` runs after each block is consumed. Returns the bytes
-// read. Throws what ConsumeInput, `read` or `afterBlock` throws.
-std::uint64_t ConsumeAhead(RunState& state, ReadAheadShape shape,
-                           const std::function<std::size_t(char*, std::size_t)>& read,
-                           const std::function<void()>& afterBlock);
 
 }  // namespace tarnwick

@@ -1,4 +1,4 @@
-#include "run/lookahead.h"
+#include "run/run_finder.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,8 @@
 
 #include "failure/failure.h"
 #include "failure_of.h"
-#include "run/read_ahead.h"
+#include "run/line_loop.h"
+#include "run/run.h"
 
 namespace tarnwick {
 namespace {
@@ -173,83 +174,49 @@ std::size_t ReadFrom(std::string_view& rest, char* buffer, std::size_t size) {
   return got;
 }
 
-TEST(ConsumeAhead, GivesWhatReadingEveryLineGivesOnEveryShape) {
+// Bytes in memory read at an offset, as a regular file is.
+std::size_t ReadAt(std::string_view input, char* buffer, std::size_t size, std::uint64_t offset) {
+  const std::size_t at = std::min(input.size(), static_cast<std::size_t>(offset));
+  const std::size_t got = std::min(size, input.size() - at);
+  std::memcpy(buffer, input.data() + at, got);
+  return got;
+}
+
+TEST(ConsumeBlocks, GivesWhatReadingEveryLineGivesOnEveryShape) {
   for (const Fault fault : {Fault::kNone, Fault::kBadValue}) {
     for (const Pairs& pairs : kPairs) {
       const std::string input = (pairs.mixedMode ? kMixedModeBlock : "") +
                                 Generate(7, 3000, fault, fault == Fault::kNone ? 1 : 90);
       const std::string expected = Convert(input, 1 << 20, Settings::kNone, pairs.ports);
-      for (const ReadAheadShape shape : {ReadAheadShape{4096, 3}, ReadAheadShape{65536, 1},
-                                         ReadAheadShape{1000, 0}, ReadAheadShape{333, 8}}) {
-        RunState state;
-        state.inputName = "board.s4p";
-        state.reader.settings.pairing = SingleEndedPairing(pairs.ports);
-        std::uint64_t bytes = 0;
-        std::string_view rest = input;
-        const auto failure = FailureOf([&] {
-          bytes = ConsumeAhead(
-              state, shape,
-              [&](char* buffer, std::size_t size) { return ReadFrom(rest, buffer, size); }, [] {});
-          FinishInput(state);
-        });
-        EXPECT_EQ(Outcome(state, failure), expected) << shape.blockBytes << " " << shape.workers;
-        if (fault == Fault::kNone) {
-          EXPECT_EQ(bytes, input.size());
+      for (const PipelineShape shape :
+           {PipelineShape{4096, 3}, PipelineShape{65536, 1}, PipelineShape{1000, 0},
+            PipelineShape{333, 8}, PipelineShape{2048, 2}, PipelineShape{8192, 8}}) {
+        // Read in order, as a pipe is, and by the workers at their blocks' offsets.
+        for (const bool positional : {false, true}) {
+          RunState state;
+          state.inputName = "board.s4p";
+          state.reader.settings.pairing = SingleEndedPairing(pairs.ports);
+          std::uint64_t bytes = 0;
+          std::string_view rest = input;
+          BlockSteps reads;
+          reads.read = [&](char* buffer, std::size_t size) { return ReadFrom(rest, buffer, size); };
+          if (positional) {
+            reads.readAt = [&](char* buffer, std::size_t size, std::uint64_t offset) {
+              return ReadAt(input, buffer, size, offset);
+            };
+          }
+          const auto failure = FailureOf([&] {
+            bytes = ConsumeBlocks(state, shape, reads, [] {});
+            FinishInput(state);
+          });
+          EXPECT_EQ(Outcome(state, failure), expected)
+              << shape.blockBytes << " " << shape.workers << " " << positional;
+          if (fault == Fault::kNone) {
+            EXPECT_EQ(bytes, input.size());
+          }
         }
       }
     }
-  }
-}
-
-// The pipeline alone, on bytes that mean nothing to it: every block in order, each looked ahead
-// in with what was taken when it was read, and a failure thrown only once the workers stopped.
-TEST(ReadAhead, ConsumesEveryBlockInOrderAfterItsLookAhead) {
-  std::string input;
-  for (int i = 0; input.size() < 200000; ++i) input += std::to_string(i) + ' ';
-  for (const ReadAheadShape shape : {ReadAheadShape{4096, 3}, ReadAheadShape{1000, 0},
-                                     ReadAheadShape{333, 8}, ReadAheadShape{65536, 1}}) {
-    const std::size_t slots = SlotsOf(shape);
-    std::vector<std::uint64_t> taken(slots);  // the block count when the slot's block was read
-    std::vector<std::string> seen(slots);     // what the worker saw there
-    std::uint64_t blocksRead = 0;
-    std::uint64_t blocksConsumed = 0;
-    std::string consumed;
-    std::string_view rest = input;
-    BlockSteps steps;
-    steps.read = [&](char* buffer, std::size_t size) {
-      const std::size_t got = ReadFrom(rest, buffer, size);
-      blocksRead += got != 0;
-      return got;
-    };
-    steps.snapshot = [&](std::size_t slot) { taken[slot] = blocksRead; };
-    steps.lookAhead = [&](std::size_t slot, std::string_view block) {
-      seen[slot] = std::to_string(taken[slot]) + ":" + std::string(block);
-    };
-    steps.consume = [&](std::string_view block, std::size_t slot, bool lookedAhead) {
-      ++blocksConsumed;
-      ASSERT_LT(slot, slots);
-      // The first block is consumed before any other is read, and never looked ahead in.
-      EXPECT_EQ(lookedAhead, shape.workers > 0 && blocksConsumed > 1);
-      if (lookedAhead) {
-        EXPECT_EQ(seen[slot], std::to_string(blocksConsumed) + ":" + std::string(block));
-      }
-      consumed += block;
-    };
-    EXPECT_EQ(ReadAhead(shape, steps), input.size());
-    EXPECT_EQ(consumed, input);
-
-    // A failure of a consumed block ends the reading; the workers are stopped first.
-    rest = input;
-    consumed.clear();
-    blocksRead = blocksConsumed = 0;
-    steps.consume = [&](std::string_view block, std::size_t, bool) {
-      consumed += block;
-      if (++blocksConsumed == 3) throw RunFailure{FailureCode::kTypeMismatch, "third", {}};
-    };
-    const auto failure = FailureOf([&] { ReadAhead(shape, steps); });
-    ASSERT_TRUE(failure);
-    EXPECT_EQ(failure->detail, "third");
-    EXPECT_EQ(consumed, input.substr(0, consumed.size()));
   }
 }
 

@@ -1,12 +1,25 @@
-#include "run/lookahead.h"
+#include "run/run_finder.h"
 
 #include "failure/failure.h"
 #include "run/plain_step.h"
 #include "run/record_row.h"
+#include "text/fields.h"
 #include "text/find_byte.h"
 
 namespace tarnwick {
 namespace {
+
+// Whether the line from `p` to the LF at `lf` is one that the line loop skips in any state where
+// plain lines are data: blank, or a comment after nothing but spaces and tabs, ended by the LF
+// alone or CR LF.
+bool IsSkippedLine(const char* p, const char* lf) {
+  const char* const lineEnd = LineEndBefore(p, lf);
+  const char* content = p;
+  while (content != lineEnd && IsSeparator(*content)) ++content;
+  if (static_cast<std::size_t>(content - p) > kMaxLineBytes) return false;
+  if (content != lineEnd && *content != '!') return false;
+  return FindByte(content, lineEnd, '\r') == nullptr;
+}
 
 // The run being found: where it begins, where its last whole record begins, and where the
 // record being read begins.
@@ -112,28 +125,6 @@ void FindRuns(FoundRuns& found, std::string_view bytes) {
 bool RunHolds(const ReaderState& reader, const FoundRuns& found) {
   // The loop reads the first record itself, in full.
   return reader.records != 0 && reader.record.lineInRecord == 1 && reader.settings == found.assumed;
-}
-
-const char* TakeRun(RunState& state, const FoundRuns& found, const FoundRun& run) {
-  state.out.append(found.out, run.outBegin, run.outEnd - run.outBegin);
-  state.lineNumber += run.lines;
-  state.reader.records += run.records;
-  return run.resume;
-}
-
-std::uint64_t ConsumeAhead(RunState& state, ReadAheadShape shape,
-                           const std::function<std::size_t(char*, std::size_t)>& read,
-                           const std::function<void()>& afterBlock) {
-  std::vector<FoundRuns> ahead(SlotsOf(shape));
-  BlockSteps steps;
-  steps.read = read;
-  steps.snapshot = [&](std::size_t slot) { ahead[slot].assumed = state.reader.settings; };
-  steps.lookAhead = [&](std::size_t slot, std::string_view block) { FindRuns(ahead[slot], block); };
-  steps.consume = [&](std::string_view block, std::size_t slot, bool lookedAhead) {
-    ConsumeInput(state, block, lookedAhead ? &ahead[slot] : nullptr);
-    afterBlock();
-  };
-  return ReadAhead(shape, steps);
 }
 
 }  // namespace tarnwick
