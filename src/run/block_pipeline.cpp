@@ -155,17 +155,20 @@ PipelineShape PipelineShapeFor(std::uint64_t inputBytes) {
   // take a few: large blocks keep the hand-overs between the threads, and the lines around a
   // block's edges that the calling thread reads itself, few.
   constexpr std::size_t kTurnBytes = std::size_t{1} << 20;
-  constexpr std::size_t kHeldBytes = std::size_t{4} << 20;
+  constexpr std::size_t kHeldBytes = std::size_t{6} << 20;
   constexpr std::size_t kPage = 4096;
   constexpr unsigned kMostWorkers = 8;
   const unsigned cores = UsableCores();
   if (cores < 2 || (inputBytes != 0 && inputBytes <= kTurnBytes)) return {kTurnBytes, 0};
   const unsigned workers = std::min(cores, kMostWorkers);
-  return {kHeldBytes / (workers + 2) / kPage * kPage, static_cast<int>(workers)};
+  return {kHeldBytes / SlotsOf({0, static_cast<int>(workers)}) / kPage * kPage,
+          static_cast<int>(workers)};
 }
 
 std::size_t SlotsOf(PipelineShape shape) {
-  return shape.workers <= 0 ? 1 : static_cast<std::size_t>(shape.workers) + 2;
+  // Two blocks a worker: one that finishes early takes the next block while a slower one still
+  // holds the oldest, where with one each, eight workers waited a third of the run.
+  return shape.workers <= 0 ? 1 : 2 * static_cast<std::size_t>(shape.workers) + 2;
 }
 
 std::uint64_t RunBlockPipeline(PipelineShape shape, const BlockSteps& steps) {

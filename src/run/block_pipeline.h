@@ -23,8 +23,8 @@ struct PipelineShape {
 // Never fails.
 PipelineShape PipelineShapeFor(std::uint64_t inputBytes);
 
-// The blocks held at once, each in a slot numbered from 0: workers + 2, or 1 with no worker.
-// Never fails.
+// The blocks held at once, each in a slot numbered from 0: two for each worker and two more, or 1
+// with no worker. Never fails.
 std::size_t SlotsOf(PipelineShape shape);
 
 // What is done with the blocks. Each block is read into a slot, which is its own until the block
