@@ -18,18 +18,13 @@ constexpr double kPi = 3.141592;
   throw RunFailure{FailureCode::kOverflow, std::move(detail), {}};
 }
 
-std::string ElementName(int row, int column) {
-  const char name[] = {'S', static_cast<char>('0' + row), static_cast<char>('0' + column)};
-  return std::string(name, sizeof name);
-}
-
 [[noreturn, gnu::noinline, gnu::cold]] void FailElement(int row, int column, const char* what) {
-  throw RunFailure{
-      FailureCode::kOverflow,
-      std::string(what) + " of " + ElementName(row, column) + " is beyond the double range",
-      {},
-      row,
-      column};
+  throw RunFailure{FailureCode::kOverflow,
+                   std::string(what) + " of " + ElementName(ElementOf(row, column)) +
+                       " is beyond the double range",
+                   {},
+                   row,
+                   column};
 }
 
 // `value`, unless it overflowed. The failure is built apart, so that this check is inlined.
@@ -98,10 +93,6 @@ void FailOnFirstOverflow(const SParamTable& table, DataFormat format) {
     }
   }
 }
-
-std::string ElementName(Element element) { return ElementName(element.row, element.column); }
-
-std::string PortName(int port) { return std::string(1, static_cast<char>('0' + port)); }
 
 // Fails when a squared magnitude overflowed.
 void CheckSquare(double sum) {

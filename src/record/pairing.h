@@ -92,11 +92,18 @@ constexpr Pairing MixedModePairing(int row, int column, Ports ports) {
 
 inline constexpr Pairing kDefaultPairing = SingleEndedPairing(kDefaultPorts);
 
+// A port, 1 to 4, as messages write it: "3". Never fails.
+inline std::string PortName(int port) { return std::string(1, static_cast<char>('0' + port)); }
+
+// An element as messages write it: "S31". Never fails.
+inline std::string ElementName(Element element) {
+  return "S" + PortName(element.row) + PortName(element.column);
+}
+
 // The switch that asks for `ports`, as the user types it: "--ports 1,2,3,4". Never fails.
 inline std::string PortsSwitch(Ports ports) {
-  const auto digit = [](int port) { return static_cast<char>('0' + port); };
-  return std::string("--ports ") + digit(ports.a) + ',' + digit(ports.b) + ',' + digit(ports.c) +
-         ',' + digit(ports.d);
+  return "--ports " + PortName(ports.a) + ',' + PortName(ports.b) + ',' + PortName(ports.c) + ',' +
+         PortName(ports.d);
 }
 
 }  // namespace tarnwick

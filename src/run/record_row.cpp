@@ -43,12 +43,6 @@ ElementPair HeldElement(const RecordInProgress& record, MatrixFormat matrix, int
   return {pair[1], pair[2]};
 }
 
-std::string PortName(int port) { return std::string(1, static_cast<char>('0' + port)); }
-
-std::string ElementName(Element element) {
-  return "S" + PortName(element.row) + PortName(element.column);
-}
-
 // The through paths of the record's two ways, as the first point shows them.
 ThroughPaths FirstPointPaths(const ReaderState& reader) {
   const RecordInProgress& record = reader.record;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "failure/failure.h"
+#include "record/pairing.h"
 #include "text/fields.h"
 
 namespace tarnwick {
@@ -17,9 +18,7 @@ char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + '
 
 bool IsPortDigit(char c, char highest) { return c >= '1' && c <= highest; }
 
-std::string PortText(int port) { return std::string(1, static_cast<char>('0' + port)); }
-
-std::string PairText(int plus, int minus) { return PortText(plus) + "," + PortText(minus); }
+std::string PairText(int plus, int minus) { return PortName(plus) + "," + PortName(minus); }
 
 // A descriptor of [Mixed-Mode Order]: the mode ('d', 'c' or 's') and its ports.
 struct Descriptor {
