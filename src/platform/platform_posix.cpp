@@ -628,7 +628,7 @@ void WriteResult(FileHandle file, std::string_view bytes, const std::string& nam
     const ssize_t put = ::write(Descriptor(file), bytes.data(), bytes.size());
     if (put < 0) {
       if (errno == EINTR) continue;
-      throw NoResultFailure(name, Reason(errno));
+      Fail(FailureCode::kReadOrWriteError, name, Reason(errno));
     }
     // A short write took what the disk had room for; the rest follows in the next call.
     bytes.remove_prefix(static_cast<std::size_t>(put));

@@ -420,7 +420,7 @@ void WriteResult(FileHandle file, std::string_view bytes, const std::string& nam
     DWORD put = 0;
     if (!WriteFile(Native(file), bytes.data(), static_cast<DWORD>(bytes.size()), &put, nullptr) ||
         put == 0) {
-      throw NoResultFailure(name, Reason(GetLastError()));
+      Fail(FailureCode::kReadOrWriteError, name, Reason(GetLastError()));
     }
     bytes.remove_prefix(put);
   }

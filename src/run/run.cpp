@@ -56,11 +56,13 @@ struct ResultFailure {
   RunFailure failure;
 };
 
-// Writes the rows held so far to the temporary result. Throws ResultFailure.
+// Writes the rows held so far to the temporary result. Throws ResultFailure: the table cannot
+// be whole, so none of it is kept.
 void WriteRows(std::string& rows, PendingResult& result) {
   try {
     WriteResult(result.file.file, rows, result.file.path);
   } catch (RunFailure& failure) {
+    failure.detail += kNoResultWritten;
     throw ResultFailure{std::move(failure)};
   }
   rows.clear();
@@ -159,9 +161,6 @@ void WriteOutputRows(std::string& rows) {
   try {
     WriteResult(StandardOutput(), rows, "standard output");
   } catch (RunFailure& failure) {
-    if (failure.detail.ends_with(kNoResultWritten)) {
-      failure.detail.resize(failure.detail.size() - (std::size(kNoResultWritten) - 1));
-    }
     throw ResultFailure{std::move(failure)};
   }
   rows.clear();
@@ -408,7 +407,7 @@ int Main(const CommandLine& commandLine) {
     if (status == 0) status = static_cast<int>(outcome.failure->code);
   }
   // Every note in the list is worth a box, even when every file converted.
-  if (!failures.empty() || !notes.empty()) ShowFailures(names.size(), failures, notes);
+  ShowFailures(names.size(), failures, notes);
   return status;
 }
 
