@@ -386,6 +386,12 @@ constexpr int kFolderOnly = O_PATH;  // needs no permission to read the folder
 constexpr int kFolderOnly = O_RDONLY;
 #endif
 
+// The folder that `path` names its file in: "." for a name without one.
+std::string FolderOf(const std::string& path) {
+  const std::size_t nameStart = FileNameStart(path);
+  return nameStart == 0 ? std::string(".") : path.substr(0, nameStart);
+}
+
 // The attribute flags (chattr) of the file `name` in `folder` that keep it from being replaced,
 // or kept from being removed from it: none when the system cannot tell.
 struct Attributes {
@@ -466,7 +472,7 @@ void CheckReplaceable(int folder, const std::string& name, const std::string& pa
 
 ResultFile CreateResult(const std::string& path, FileHandle input) {
   const std::size_t nameStart = FileNameStart(path);
-  const std::string folderName = nameStart == 0 ? std::string(".") : path.substr(0, nameStart);
+  const std::string folderName = FolderOf(path);
   const std::string name = path.substr(nameStart);
   int folder;
   do {
@@ -520,7 +526,7 @@ namespace {
 // renamed in it is there. Empty when it is still in its place.
 std::string MovedFolder(int folder, const std::string& path) {
   const std::size_t nameStart = FileNameStart(path);
-  const std::string folderName = nameStart == 0 ? std::string(".") : path.substr(0, nameStart);
+  const std::string folderName = FolderOf(path);
   struct stat held;
   struct stat named;
   if (::fstat(folder, &held) != 0) return {};
