@@ -21,13 +21,16 @@ inline std::string_view NextField(std::string_view& rest) {
   return field;
 }
 
+// `c` with an ASCII capital lower-cased; any other byte as it is. Never fails.
+inline char LowerCase(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
 // True when `text`, with ASCII capitals lower-cased, equals `lower`. Never fails.
 inline bool EqualsLowerCase(std::string_view text, std::string_view lower) {
   if (text.size() != lower.size()) return false;
   for (std::size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != lower[i]) return false;
+    if (LowerCase(text[i]) != lower[i]) return false;
   }
   return true;
 }

@@ -14,8 +14,6 @@ namespace {
   throw RunFailure{FailureCode::kUnsupportedFile, std::move(detail), {}};
 }
 
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 bool IsPortDigit(char c, char highest) { return c >= '1' && c <= highest; }
 
 std::string PairText(int plus, int minus) { return PortName(plus) + "," + PortName(minus); }
@@ -31,7 +29,7 @@ struct Descriptor {
 // Reads "Dx,y", "Cx,y" or "Sx"; false for anything else.
 bool ReadDescriptor(std::string_view text, Descriptor& descriptor) {
   if (text.empty()) return false;
-  descriptor.mode = Lower(text[0]);
+  descriptor.mode = LowerCase(text[0]);
   if (descriptor.mode == 's') {
     if (text.size() != 2 || !IsPortDigit(text[1], '4')) return false;
     descriptor.plus = text[1] - '0';
@@ -83,17 +81,17 @@ struct ElementName {
 
 ElementName ReadElementName(std::string_view name) {
   ElementName element;
-  if (name.size() == 3 && Lower(name[0]) == 's' && IsPortDigit(name[1], '4') &&
+  if (name.size() == 3 && LowerCase(name[0]) == 's' && IsPortDigit(name[1], '4') &&
       IsPortDigit(name[2], '4')) {
     element.singleEnded = true;
     element.row = name[1] - '0';
     element.column = name[2] - '0';
-  } else if (name.size() == 5 && Lower(name[0]) == 's' &&
-             (Lower(name[1]) == 'd' || Lower(name[1]) == 'c') &&
-             (Lower(name[2]) == 'd' || Lower(name[2]) == 'c') && IsPortDigit(name[3], '2') &&
-             IsPortDigit(name[4], '2')) {
+  } else if (name.size() == 5 && LowerCase(name[0]) == 's' &&
+             (LowerCase(name[1]) == 'd' || LowerCase(name[1]) == 'c') &&
+             (LowerCase(name[2]) == 'd' || LowerCase(name[2]) == 'c') &&
+             IsPortDigit(name[3], '2') && IsPortDigit(name[4], '2')) {
     element.mixedMode = true;
-    element.modes = {Lower(name[1]), Lower(name[2])};
+    element.modes = {LowerCase(name[1]), LowerCase(name[2])};
     element.row = name[3] - '0';
     element.column = name[4] - '0';
   }
