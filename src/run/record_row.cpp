@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "decimal/write.h"
 #include "failure/failure.h"
 #include "mixedmode/port_numbering.h"
 #include "mixedmode/sdd21.h"
@@ -67,24 +68,80 @@ std::string Figure(double value) {
   return text;
 }
 
+// The cells of every column of the record's row, each led by its comma; returns the index of
+// the first column left empty, or -1.
+int AppendTermCells(const ReaderState& reader, std::string& out) {
+  const Pairing& pairing = reader.settings.pairing;
+  const SParamTable& table = reader.record.table;
+  const DataFormat format = reader.settings.format;
+  ElementValues values;
+  ConvertElements(table, format, pairing, values);
+  int firstEmpty = -1;
+  for (std::size_t k = 0; k < pairing.columns.size(); ++k) {
+    const TermValue value = ComputeTerm(table, values, format, pairing, pairing.columns[k]);
+    if (value.db != value.db && firstEmpty < 0) firstEmpty = static_cast<int>(k);
+    AppendCell(out, value.db);
+    if (pairing.phase) AppendCell(out, value.degrees);
+  }
+  return firstEmpty;
+}
+
 }  // namespace
 
-void AppendRecordRow(const ReaderState& reader, std::string& out) {
+int AppendRecordRow(const ReaderState& reader, std::string& out) {
   if (reader.settings.format == DataFormat::kUnknown) FailUnknownFormat(reader.declared);
-  // The SDD21 value first: when both fail, its failure is the one reported.
-  double sdd21;
+  const Pairing& pairing = reader.settings.pairing;
+  // The terms first: when both fail, a term's failure is the one reported.
+  const std::size_t rowStart = out.size();
+  double sdd21 = 0;
+  int firstEmpty = -1;
   try {
-    sdd21 = ComputeSdd21Db(reader.record.table, reader.settings.format, reader.settings.pairing);
+    if (pairing.sdd21Alone) {
+      sdd21 = ComputeSdd21Db(reader.record.table, reader.settings.format, pairing);
+    } else {
+      firstEmpty = AppendTermCells(reader, out);
+    }
   } catch (RunFailure& failure) {
+    out.resize(rowStart);
     // Only the first record is read in full: the other way's elements of a later one may be
     // held as 0.
     if (failure.code == FailureCode::kInvalidArgument && reader.records == 1 &&
         LooksNumberedTheOtherWay(FirstPointPaths(reader))) {
-      failure.detail += "; " + SwitchAdvice(reader.settings.pairing.ports);
+      failure.detail += "; " + SwitchAdvice(pairing.ports);
     }
     throw;
   }
-  WriteRow(out, FrequencyInHertz(reader), sdd21);
+  if (pairing.sdd21Alone) {
+    WriteRow(out, FrequencyInHertz(reader), sdd21);
+    return -1;
+  }
+  double hertz;
+  try {
+    hertz = FrequencyInHertz(reader);
+  } catch (const RunFailure&) {
+    out.resize(rowStart);
+    throw;
+  }
+  std::string frequency;
+  AppendNumber(frequency, hertz);
+  out.insert(rowStart, frequency);
+  out += "\r\n";
+  return firstEmpty;
+}
+
+std::string EmptyCellText(const ReaderState& reader, int column) {
+  const Pairing& pairing = reader.settings.pairing;
+  std::string text =
+      ColumnName(pairing.columns[static_cast<std::size_t>(column)], pairing.severalPairings) +
+      " at ";
+  AppendNumber(text, reader.record.frequency.value * reader.settings.frequencyMultiplier);
+  return text + " Hz";
+}
+
+std::string EmptyCellNote(std::string_view inputName, std::string_view emptyCell) {
+  return "note: " + ShowControls(inputName) + ": " + std::string(emptyCell) +
+         " is exactly zero, which has no level in decibels: its cells there, and wherever a term "
+         "other than SDD21 is zero, are left empty";
 }
 
 std::string PortNumberingNote(const ReaderState& reader, std::string_view inputName) {

@@ -110,6 +110,7 @@ struct FileOutcome {
   std::optional<RunFailure> failure;
   std::string note;
   std::string information;  // what a mixed-mode file declares
+  std::string emptyCells;   // that a term was zero and its cells were left empty
   std::string movedNote;    // where the table went with its folder, which was moved
 };
 
@@ -127,7 +128,7 @@ std::optional<RunFailure> ConvertFile(RunState& state, std::string& movedNote) {
   try {
     const InputFile input(inputName);
     PendingResult result(DeriveResultName(inputName), input);
-    WriteHeader(state.out);
+    WriteHeader(state.out, state.reader.settings.pairing);
     std::optional<RunFailure> inputFailure;
     try {
       ReadRows(state, input, result);
@@ -171,7 +172,7 @@ void WriteOutputRows(std::string& rows) {
 std::optional<RunFailure> ConvertStandardInput(RunState& state) {
   try {
     const FileHandle input = StandardInput();
-    WriteHeader(state.out);
+    WriteHeader(state.out, state.reader.settings.pairing);
     std::optional<RunFailure> inputFailure;
     try {
       // Read in order even from a regular file: standard input begins where its position is.
@@ -207,8 +208,10 @@ FileOutcome ConvertFile(const std::string& inputName, Ports ports) {
   std::string movedNote;
   std::optional<RunFailure> failure =
       standardInput ? ConvertStandardInput(state) : ConvertFile(state, movedNote);
+  std::string emptyCells =
+      state.emptyCell.empty() ? std::string() : EmptyCellNote(state.inputName, state.emptyCell);
   return {std::move(failure), std::move(state.note), MixedModeNote(state.reader, state.inputName),
-          std::move(movedNote)};
+          std::move(emptyCells), std::move(movedNote)};
 }
 
 // What --ports takes, for the usage failures.
@@ -395,6 +398,7 @@ int Main(const CommandLine& commandLine) {
     BeginFile(name, index, names.size(), name == kStandardInputName);
     const FileOutcome outcome = ConvertFile(name, switches.ports);
     if (!outcome.information.empty()) ReportNote(outcome.information);
+    if (!outcome.emptyCells.empty()) ReportNote(outcome.emptyCells);
     if (!outcome.note.empty()) {
       ReportNote(outcome.note);
       notes.push_back(PortNumberingBrief(name, switches.ports));
