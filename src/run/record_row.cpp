@@ -86,47 +86,55 @@ int AppendTermCells(const ReaderState& reader, std::string& out) {
   return firstEmpty;
 }
 
+// Adds the switch to run to an SDD21 failure of the first record, when its through paths look
+// like the other way's.
+void AdviseOnFailure(const ReaderState& reader, RunFailure& failure) {
+  // Only the first record is read in full: the other way's elements of a later one may be held
+  // as 0.
+  if (failure.code == FailureCode::kInvalidArgument && reader.records == 1 &&
+      LooksNumberedTheOtherWay(FirstPointPaths(reader))) {
+    failure.detail += "; " + SwitchAdvice(reader.settings.pairing.ports);
+  }
+}
+
+// The row of the table of SDD21 alone.
+void AppendSdd21Row(const ReaderState& reader, std::string& out) {
+  // The SDD21 value first: when both fail, its failure is the one reported.
+  double sdd21;
+  try {
+    sdd21 = ComputeSdd21Db(reader.record.table, reader.settings.format, reader.settings.pairing);
+  } catch (RunFailure& failure) {
+    AdviseOnFailure(reader, failure);
+    throw;
+  }
+  WriteRow(out, FrequencyInHertz(reader), sdd21);
+}
+
+// The row of any other table; returns the index of the first column left empty, or -1.
+int AppendTermsRow(const ReaderState& reader, std::string& out) {
+  // The terms first: when both fail, a term's failure is the one reported.
+  const std::size_t rowStart = out.size();
+  try {
+    const int firstEmpty = AppendTermCells(reader, out);
+    std::string frequency;
+    AppendNumber(frequency, FrequencyInHertz(reader));
+    out.insert(rowStart, frequency);
+    out += "\r\n";
+    return firstEmpty;
+  } catch (RunFailure& failure) {
+    out.resize(rowStart);
+    AdviseOnFailure(reader, failure);
+    throw;
+  }
+}
+
 }  // namespace
 
 int AppendRecordRow(const ReaderState& reader, std::string& out) {
   if (reader.settings.format == DataFormat::kUnknown) FailUnknownFormat(reader.declared);
-  const Pairing& pairing = reader.settings.pairing;
-  // The terms first: when both fail, a term's failure is the one reported.
-  const std::size_t rowStart = out.size();
-  double sdd21 = 0;
-  int firstEmpty = -1;
-  try {
-    if (pairing.sdd21Alone) {
-      sdd21 = ComputeSdd21Db(reader.record.table, reader.settings.format, pairing);
-    } else {
-      firstEmpty = AppendTermCells(reader, out);
-    }
-  } catch (RunFailure& failure) {
-    out.resize(rowStart);
-    // Only the first record is read in full: the other way's elements of a later one may be
-    // held as 0.
-    if (failure.code == FailureCode::kInvalidArgument && reader.records == 1 &&
-        LooksNumberedTheOtherWay(FirstPointPaths(reader))) {
-      failure.detail += "; " + SwitchAdvice(pairing.ports);
-    }
-    throw;
-  }
-  if (pairing.sdd21Alone) {
-    WriteRow(out, FrequencyInHertz(reader), sdd21);
-    return -1;
-  }
-  double hertz;
-  try {
-    hertz = FrequencyInHertz(reader);
-  } catch (const RunFailure&) {
-    out.resize(rowStart);
-    throw;
-  }
-  std::string frequency;
-  AppendNumber(frequency, hertz);
-  out.insert(rowStart, frequency);
-  out += "\r\n";
-  return firstEmpty;
+  if (!reader.settings.pairing.sdd21Alone) return AppendTermsRow(reader, out);
+  AppendSdd21Row(reader, out);
+  return -1;
 }
 
 std::string EmptyCellText(const ReaderState& reader, int column) {
