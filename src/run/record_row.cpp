@@ -179,13 +179,20 @@ std::string PortNumberingBrief(std::string_view inputName, Ports ports) {
 std::string MixedModeNote(const ReaderState& reader, std::string_view inputName) {
   const Pairing& pairing = reader.settings.pairing;
   if (!reader.declared.commentsDeclareMixedMode || !pairing.mixedMode) return {};
-  const Element element = pairing.terms[0];
+  // The element of the first column, SDD21's in the table of SDD21 alone.
+  const TermColumn& first = pairing.columns.front();
+  const Element element = first.elements[0];
   std::string note = "note: " + ShowControls(inputName) +
-                     ": the comments before the option line declare mixed-mode data; SDD21 is "
-                     "their Sdd21, " +
+                     ": the comments before the option line declare mixed-mode data; " +
+                     (pairing.sdd21Alone ? "" : "each term is their element of its name, as ") +
+                     TermName(first.term) + " is their " + AnalyserTermName(first.term) + ", " +
                      ElementName(element) + " of the file (row " + PortName(element.row) +
                      ", pair " + PortName(element.column) + ")";
-  if (pairing.ports != kDefaultPorts) {
+  if (pairing.severalPairings) {
+    note +=
+        "; --ports does not apply to the analyser's logical ports, so every pairing's "
+        "columns hold the same elements";
+  } else if (pairing.ports != kDefaultPorts) {
     note += "; " + PortsSwitch(pairing.ports) + " does not apply to the analyser's logical ports";
   }
   return note;

@@ -199,12 +199,13 @@ std::optional<RunFailure> ConvertStandardInput(RunState& state) {
   }
 }
 
-// The run of one name, a file or standard input, with a state of its own read with `ports`.
-FileOutcome ConvertOneInput(const std::string& inputName, Ports ports) {
+// The run of one name, a file or standard input, with a state of its own, into the table that
+// `table` asks for.
+FileOutcome ConvertOneInput(const std::string& inputName, const TableRequest& table) {
   RunState state;
   const bool standardInput = inputName == kStandardInputName;
   state.inputName = standardInput ? "standard input" : inputName;
-  state.reader.settings.pairing = SingleEndedPairing(ports);
+  state.reader.settings.pairing = SingleEndedPairing(table);
   std::string movedNote;
   std::optional<RunFailure> failure =
       standardInput ? ConvertStandardInput(state) : ConvertIntoResultFile(state, movedNote);
@@ -245,12 +246,12 @@ int Main(const CommandLine& commandLine) {
   for (std::size_t index = 0; index < names.size(); ++index) {
     const std::string& name = names[index];
     BeginFile(name, index, names.size(), name == kStandardInputName);
-    const FileOutcome outcome = ConvertOneInput(name, request.ports);
+    const FileOutcome outcome = ConvertOneInput(name, request.table);
     if (!outcome.information.empty()) ReportNote(outcome.information);
     if (!outcome.emptyCells.empty()) ReportNote(outcome.emptyCells);
     if (!outcome.note.empty()) {
       ReportNote(outcome.note);
-      notes.push_back(PortNumberingBrief(name, request.ports));
+      notes.push_back(PortNumberingBrief(name, request.table.pairings.front()));
     }
     // Informs only: the table is whole, in another place than its name says.
     if (!outcome.movedNote.empty()) ReportNote(outcome.movedNote);
