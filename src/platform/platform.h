@@ -14,9 +14,12 @@
 
 namespace tarnwick {
 
-// An open file of the platform; `native` is -1 when nothing is open.
+// An open file of the platform; `native` is -1 when nothing is open. Where reads at an offset
+// on one handle would wait for each other (Windows, whose synchronous handle serves one request
+// at a time), `atOffsets` is a second handle of the same file for ReadInputAt; -1 elsewhere.
 struct FileHandle {
   std::intptr_t native = -1;
+  std::intptr_t atOffsets = -1;
 };
 
 // The command line: everything the user passed after the program's own name as one UTF-8
