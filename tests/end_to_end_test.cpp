@@ -449,21 +449,24 @@ TEST(Usage, ShownWhenNoNameIsGivenAndNothingIsCreated) {
 TEST(Usage, SlashQuestionMarkAsksTheWindowsProgramForItsUsage) {
   const fs::path folder = NewFolder();
   WriteFile(folder / "a.s4p", kGoodFile);
-  const Outcome outcome = RunProgram(folder, {"/?"});
   if (kPosix) {
     // A name like any other on Linux.
+    const Outcome outcome = RunProgram(folder, {"/?"});
     EXPECT_EQ(outcome.status, 10);
     EXPECT_EQ(outcome.errors,
               "tarnwick: failure 10: cannot open input: /?: no such file or directory\n");
   } else {
+    const StartedOutcome outcome = RunStarted(folder, {"/?"}, Started::kDropped);
     EXPECT_EQ(outcome.status, 0);
-    EXPECT_EQ(outcome.errors, kWindowsUsage);
+    ASSERT_EQ(outcome.boxes.size(), 1u);
+    EXPECT_EQ(outcome.boxes[0].text + "\n", kWindowsUsage);
   }
   EXPECT_FALSE(fs::exists(folder / "a.csv"));  // "?" as a pattern would have matched "a"
 }
 
 TEST(Usage, TheLinuxProgramAnswersHelpAndVersion) {
-  if (!kPosix) GTEST_SKIP() << "the Windows program answers in a box or on standard error";
+  if (!kPosix)
+    GTEST_SKIP() << "the Windows program answers in a box or on a redirected standard output";
   const fs::path folder = NewFolder();
   const std::string out = folder.parent_path() / (folder.filename().string() + ".out");
   for (const char* help : {"-h", "--help"}) {
@@ -485,7 +488,7 @@ TEST(Usage, TheLinuxProgramAnswersHelpAndVersion) {
   EXPECT_TRUE(fs::exists(folder / "--help.csv"));
 }
 
-TEST(Usage, TheWindowsProgramAnswersItsSwitchesInABoxOrOnARedirectedStandardError) {
+TEST(Usage, TheWindowsProgramAnswersItsSwitchesInABoxOrOnARedirectedStandardOutput) {
   if (kPosix) GTEST_SKIP() << "the Linux program answers on standard output";
   const std::string usage = std::string(kWindowsUsage).substr(0, std::strlen(kWindowsUsage) - 1);
   const std::pair<const char*, std::string> cases[] = {
@@ -503,10 +506,23 @@ TEST(Usage, TheWindowsProgramAnswersItsSwitchesInABoxOrOnARedirectedStandardErro
     ASSERT_EQ(dropped.boxes.size(), 1u) << argument;
     EXPECT_EQ(dropped.boxes[0].text, answer) << argument;
     EXPECT_EQ(dropped.boxes[0].icon, 0x40u) << argument;
-    const StartedOutcome logged = RunStarted(folder, {argument}, Started::kErrorsToAFile);
-    EXPECT_EQ(logged.status, 0) << argument;
-    EXPECT_EQ(logged.errors, answer + "\n") << argument;
-    EXPECT_TRUE(logged.boxes.empty()) << argument;
+    // Standard output to a file or a pipe, as a console program's answer: there alone, with
+    // Windows line ends.
+    std::string lines;
+    for (const char c : answer + "\n") lines += c == '\n' ? "\r\n" : std::string(1, c);
+    const std::string out = folder.string() + ".out";
+    const std::string err = folder.string() + ".err";
+    const std::string program = "cd " + ShellQuote(folder.string()) + " && WINEDEBUG=trace+relay " +
+                                kRunner + " " + ShellQuote(kProgram) + " " + ShellQuote(argument);
+    for (const std::string& command :
+         {program + " >" + ShellQuote(out) + " 2>" + ShellQuote(err),
+          program + " 2>" + ShellQuote(err) + " | cat >" + ShellQuote(out)}) {
+      EXPECT_EQ(std::system(command.c_str()), 0) << command;
+      EXPECT_EQ(ReadFile(out), lines) << command;
+      std::string errors = ReadFile(err);
+      EXPECT_TRUE(TakeBoxes(errors).empty()) << command;
+      EXPECT_EQ(errors, "") << command;
+    }
     EXPECT_FALSE(fs::exists(folder / "-x.csv")) << argument;
   }
 }

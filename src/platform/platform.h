@@ -73,8 +73,9 @@ bool IsUsageSwitch(std::string_view argument);
 // fails; a message that cannot be shown is dropped.
 void ShowUsage(const std::string& text);
 
-// Shows an answer the user asked for (help, version): on standard output, or on Windows as
-// ShowUsage shows the usage. Never fails.
+// Shows an answer the user asked for (help, version): on standard output; on Windows there only
+// where it is a file or a pipe (lines ending in CR LF), and elsewhere as ShowUsage shows the
+// usage. Never fails.
 void ShowInformation(const std::string& text);
 
 // Writes one failure line, "failure N: ...", with the program's name before it, on standard

@@ -116,25 +116,26 @@ bool IsUsageSwitch(std::string_view argument) {
 
 namespace {
 
-// Where standard error goes: nowhere (a drop, a shortcut, Send To), to a console, or elsewhere:
-// a file, a pipe or the null device that a batch file or a scheduled task redirects it to.
-enum class ErrorStream { kNone, kConsole, kRedirected };
+// Where a standard stream goes: nowhere (a drop, a shortcut, Send To), to a console, or
+// elsewhere: a file, a pipe or the null device that a batch file or a scheduled task redirects
+// it to.
+enum class Stream { kNone, kConsole, kRedirected };
 
-ErrorStream ErrorStreamOf(HANDLE errors) {
-  if (errors == nullptr || errors == INVALID_HANDLE_VALUE ||
-      GetFileType(errors) == FILE_TYPE_UNKNOWN) {
-    return ErrorStream::kNone;
+Stream StreamOf(HANDLE stream) {
+  if (stream == nullptr || stream == INVALID_HANDLE_VALUE ||
+      GetFileType(stream) == FILE_TYPE_UNKNOWN) {
+    return Stream::kNone;
   }
   DWORD mode = 0;
-  return GetConsoleMode(errors, &mode) ? ErrorStream::kConsole : ErrorStream::kRedirected;
+  return GetConsoleMode(stream, &mode) ? Stream::kConsole : Stream::kRedirected;
 }
 
-// Writes a line on standard error where there is one: a batch file that redirects it, or a
-// console. A double click has none.
-void WriteError(const std::string& text) {
-  const HANDLE errors = GetStdHandle(STD_ERROR_HANDLE);
-  const ErrorStream stream = ErrorStreamOf(errors);
-  if (stream == ErrorStream::kNone) return;
+// Writes `text` and a line end on a standard stream where there is one, each line ending in
+// CR LF. A double click has none.
+void WriteLines(DWORD which, const std::string& text) {
+  const HANDLE errors = GetStdHandle(which);
+  const Stream stream = StreamOf(errors);
+  if (stream == Stream::kNone) return;
   std::string line;
   for (const char c : text) {
     if (c == '\n') line += '\r';
@@ -142,7 +143,7 @@ void WriteError(const std::string& text) {
   }
   line += "\r\n";
   DWORD written = 0;
-  if (stream == ErrorStream::kConsole) {
+  if (stream == Stream::kConsole) {
     // A console shows UTF-8 bytes in its own code page; as UTF-16 every name shows rightly.
     const std::wstring wide = Wide(line);
     WriteConsoleW(errors, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
@@ -150,6 +151,10 @@ void WriteError(const std::string& text) {
   }
   WriteFile(errors, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
 }
+
+// Writes a line on standard error where there is one: a batch file that redirects it, or a
+// console.
+void WriteError(const std::string& text) { WriteLines(STD_ERROR_HANDLE, text); }
 
 // The system's own user32, never a copy beside the program or in the current folder. Where
 // LoadLibraryExW takes LOAD_LIBRARY_SEARCH_SYSTEM32 (Windows 8 on, and Windows 7 with update
@@ -171,7 +176,7 @@ HMODULE LoadUser32() {
 void ShowBox(const std::string& text, UINT icon) {
   // A batch file or a scheduled task that keeps the reports in a file must never wait for a
   // click that no one gives.
-  if (ErrorStreamOf(GetStdHandle(STD_ERROR_HANDLE)) == ErrorStream::kRedirected) return;
+  if (StreamOf(GetStdHandle(STD_ERROR_HANDLE)) == Stream::kRedirected) return;
   // user32 is loaded only to show a box: loading it with the program costs every run, even one
   // that shows none, a few milliseconds on Windows and a sixth of a small file's time under Wine.
   const HMODULE user32 = LoadUser32();
@@ -191,7 +196,15 @@ void ShowUsage(const std::string& text) {
   ShowBox(text, MB_ICONINFORMATION);
 }
 
-void ShowInformation(const std::string& text) { ShowUsage(text); }
+void ShowInformation(const std::string& text) {
+  // As a console program answers: where standard output is a file or a pipe
+  // (Tarnwick.exe --version > v.txt), there alone.
+  if (StreamOf(GetStdHandle(STD_OUTPUT_HANDLE)) == Stream::kRedirected) {
+    WriteLines(STD_OUTPUT_HANDLE, text);
+    return;
+  }
+  ShowUsage(text);
+}
 
 void ReportFailure(const std::string& line) { WriteError("tarnwick: " + line); }
 

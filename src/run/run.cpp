@@ -355,7 +355,7 @@ std::vector<std::string> InputNames(const CommandLine& commandLine) {
 int Main(const CommandLine& commandLine) {
   // Before the names: a switch such as "/?" would be taken for a pattern.
   if (commandLine.arguments.size() == 1 && IsUsageSwitch(commandLine.arguments.front())) {
-    ShowUsage(std::string(UsageText()));
+    ShowInformation(std::string(UsageText()));
     return 0;
   }
   if (AnswersSwitches() && commandLine.arguments.size() == 1) {
