@@ -768,6 +768,23 @@ TEST(WindowsBoxes, NotesAloneGiveAWarningBoxWhereABoxIsShown) {
   EXPECT_TRUE(RunStarted(folder, {"a.s4p"}, Started::kDropped).boxes.empty());
 }
 
+TEST(WindowsBoxes, ABadSwitchSaysThatNothingWasConvertedWithTheErrorIcon) {
+  if (kPosix) GTEST_SKIP() << "Windows message boxes";
+  const fs::path folder = NewFolder();
+  WriteFile(folder / "a.s4p", kGoodFile);
+  const StartedOutcome dropped =
+      RunStarted(folder, {"--ports", "1,2,5,4", "a.s4p"}, Started::kDropped);
+  EXPECT_EQ(dropped.status, 2);
+  ASSERT_EQ(dropped.boxes.size(), 1u);
+  EXPECT_EQ(dropped.boxes[0].icon, 0x10u);
+  EXPECT_EQ(dropped.boxes[0].text.rfind("Nothing was converted: a switch is wrong.\n\n--ports "
+                                        "\"1,2,5,4\": port 5 is not one of 1 to 4; ",
+                                        0),
+            0u)
+      << dropped.boxes[0].text;
+  EXPECT_FALSE(fs::exists(folder / "a.csv"));
+}
+
 TEST(ManyFiles, ANameWithSpacesThatExistsIsStillOneFile) {
   const fs::path folder = NewFolder();
   WriteFile(folder / "my board.s4p", kGoodFile);
@@ -1310,7 +1327,7 @@ TEST(Results, AReadOnlyResultIsReportedBeforeAnyWorkOnWindows) {
   fs::permissions(folder / "board.csv", fs::perms::owner_write, fs::perm_options::add);
   EXPECT_EQ(outcome.status, 11);
   EXPECT_EQ(outcome.errors,
-            "tarnwick: failure 11: cannot create result: board.csv: permission denied\n");
+            "tarnwick: failure 11: cannot create result: board.csv: the file is read-only\n");
   EXPECT_EQ(ReadFile(folder / "board.csv"), kEarlierResult);
   EXPECT_EQ(Leftovers(folder), std::vector<std::string>());
 }

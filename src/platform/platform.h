@@ -78,6 +78,12 @@ void ShowUsage(const std::string& text);
 // usage. Never fails.
 void ShowInformation(const std::string& text);
 
+// Shows what is wrong with the switches, after which nothing is converted: "tarnwick: PROBLEM"
+// on standard error where there is one, and on Windows also in a message box with the error
+// icon that says so and where to mend it, unless standard error is redirected to a file or a
+// pipe. Never fails.
+void ShowSwitchFailure(const std::string& problem);
+
 // Writes one failure line, "failure N: ...", with the program's name before it, on standard
 // error at once, where there is one. Never fails.
 void ReportFailure(const std::string& line);

@@ -92,6 +92,8 @@ void ShowUsage(const std::string& text) { WriteLine(stderr, text); }
 
 void ShowInformation(const std::string& text) { WriteLine(stdout, text); }
 
+void ShowSwitchFailure(const std::string& problem) { WriteLine(stderr, "tarnwick: " + problem); }
+
 void ReportFailure(const std::string& line) { WriteLine(stderr, "tarnwick: " + line); }
 
 void ReportNote(const std::string& line) { WriteLine(stderr, "tarnwick: " + line); }

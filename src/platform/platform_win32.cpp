@@ -206,6 +206,15 @@ void ShowInformation(const std::string& text) {
   ShowUsage(text);
 }
 
+void ShowSwitchFailure(const std::string& problem) {
+  WriteError("tarnwick: " + problem);
+  // Given in a shortcut's target or a batch file, the switch is mended there.
+  ShowBox("Nothing was converted: a switch is wrong.\n\n" + problem +
+              "\n\nMend it where it is given (a shortcut's target, a batch file) and convert "
+              "again.",
+          MB_ICONERROR);
+}
+
 void ReportFailure(const std::string& line) { WriteError("tarnwick: " + line); }
 
 void ReportNote(const std::string& line) { WriteError("tarnwick: " + line); }
@@ -362,10 +371,10 @@ ResultFile CreateResult(const std::string& path, FileHandle input) {
     if (HeldByAnotherProgram(wide)) {
       Fail(FailureCode::kCannotCreateResult, path, Reason(ERROR_SHARING_VIOLATION));
     }
-    // A read-only file cannot be replaced either.
+    // A read-only file cannot be replaced either, and its attribute is what to change.
     const DWORD attributes = GetFileAttributesW(wide.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
-      Fail(FailureCode::kCannotCreateResult, path, Reason(ERROR_ACCESS_DENIED));
+      Fail(FailureCode::kCannotCreateResult, path, "the file is read-only");
     }
   }
   for (unsigned attempt = 0;; ++attempt) {

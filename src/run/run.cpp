@@ -375,7 +375,7 @@ int Main(const CommandLine& commandLine) {
   }
   const Switches switches = ReadSwitches(commandLine);
   if (!switches.problem.empty()) {
-    ShowUsage("tarnwick: " + switches.problem);
+    ShowSwitchFailure(switches.problem);
     return kUsageStatus;
   }
   const std::vector<std::string> names = InputNames(switches.names);
