@@ -950,6 +950,21 @@ TEST(Names, ALongPathOpensAndItsResultStaysBesideIt) {
   EXPECT_EQ(Leftovers(folder / relative), std::vector<std::string>());
 }
 
+TEST(Names, AResultWhoseNameFitsIsWrittenWhateverItsLength) {
+  // The longest file name is 255 bytes; the temporary result's name keeps within it.
+  for (const std::string& stem :
+       {std::string(235, 'a'), std::string(251, 'b'), std::string(244, 'c') + "M\xC3\xBCller"}) {
+    const fs::path folder = NewFolder();
+    WriteFile(folder / (stem + ".s4p"), kGoodFile);
+    const Outcome outcome = RunProgram(folder, {stem + ".s4p"});
+    const std::string what = std::to_string(stem.size() + 4) + " bytes";
+    EXPECT_EQ(outcome.status, 0) << what << ": " << outcome.errors;
+    ExpectSameTable(ReadFile(folder / (stem + ".csv")), std::string(kHeader) + kGoodRow,
+                    what.c_str());
+    EXPECT_EQ(Leftovers(folder), std::vector<std::string>()) << what;
+  }
+}
+
 // Each failure: its exit status, its line on standard error, and what the result file holds.
 struct FailureCase {
   const char* what;
