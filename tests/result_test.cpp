@@ -10,7 +10,6 @@
 
 #include "decimal/write.h"
 #include "platform/temporary_name.h"
-#include "run/run.h"
 
 namespace tarnwick {
 namespace {
@@ -83,6 +82,55 @@ TEST(WriteRow, WritesNumbersAsPrintfG15) {
   EXPECT_EQ(out, "\"f(hz)\",\"SDD21(db)\"\r\n1500000000,-3.25\r\n");
 }
 
+TEST(WriteHeader, NamesEachColumnOfTheTableAsked) {
+  struct Case {
+    TableRequest request;
+    const char* header;
+  };
+  const Case cases[] = {
+      {{}, "\"f(hz)\",\"SDD21(db)\""},
+      {{{{1, 2, 3, 4}}}, "\"f(hz)\",\"SDD21(db)\""},
+      {{{kDefaultPorts}, {TermAt(0), kSdd21, TermAt(10)}, false},
+       "\"f(hz)\",\"SDD11(db)\",\"SDD21(db)\",\"SCD21(db)\""},
+      {{{kDefaultPorts}, {kSdd21}, true}, "\"f(hz)\",\"SDD21(db)\",\"SDD21(deg)\""},
+      {{{kDefaultPorts, {1, 2, 3, 4}}, {kSdd21, TermAt(15)}, true},
+       "\"f(hz)\",\"SDD21 1-3>2-4 (db)\",\"SDD21 1-3>2-4 (deg)\",\"SCC22 1-3>2-4 (db)\","
+       "\"SCC22 1-3>2-4 (deg)\",\"SDD21 1-2>3-4 (db)\",\"SDD21 1-2>3-4 (deg)\","
+       "\"SCC22 1-2>3-4 (db)\",\"SCC22 1-2>3-4 (deg)\""},
+  };
+  for (const Case& c : cases) {
+    std::string out;
+    WriteHeader(out, SingleEndedPairing(c.request));
+    EXPECT_EQ(out, std::string(c.header) + "\r\n");
+  }
+  // An empty cell is a comma alone.
+  std::string row;
+  AppendCell(row, -3.5);
+  AppendCell(row, std::numeric_limits<double>::quiet_NaN());
+  AppendCell(row, 0);
+  EXPECT_EQ(row, ",-3.5,,0");
+}
+
+TEST(ReadTermName, TakesTheSixteenTermsInAnyCase) {
+  std::string names;
+  for (int index = 0; index < kTermCount; ++index) {
+    Term term;
+    const std::string name = TermName(TermAt(index));
+    ASSERT_TRUE(ReadTermName(name, term)) << name;
+    EXPECT_EQ(term, TermAt(index));
+    names += name + " ";
+  }
+  EXPECT_EQ(names,
+            "SDD11 SDD12 SDD21 SDD22 SDC11 SDC12 SDC21 SDC22 SCD11 SCD12 SCD21 SCD22 SCC11 SCC12 "
+            "SCC21 SCC22 ");
+  Term term;
+  EXPECT_TRUE(ReadTermName("sCd21", term));
+  EXPECT_EQ(term, TermAt(10));
+  for (const char* text : {"", "SDD", "SDD13", "SDD211", "S21", "SXD21", " SDD21"}) {
+    EXPECT_FALSE(ReadTermName(text, term)) << text;
+  }
+}
+
 // The fast path for the usual range must write exactly what printf writes.
 TEST(WriteRow, AgreesWithPrintfAcrossTheRange) {
   std::mt19937_64 random(7);
@@ -130,26 +178,6 @@ TEST(WriteRow, AgreesWithPrintfOnShortNumbers) {
       }
     }
   }
-}
-
-TEST(CleanArgumentText, TrimsSpacesAndOnePairOfQuotes) {
-  struct Case {
-    const char* raw;
-    const char* name;
-  };
-  const Case cases[] = {
-      {"", ""},
-      {"   ", ""},
-      {"board.s4p", "board.s4p"},
-      {"  my board.s4p  ", "my board.s4p"},
-      {"\"C:\\My Files\\board.s4p\"", "C:\\My Files\\board.s4p"},
-      {" \"a b.s4p\" ", "a b.s4p"},
-      {"\"\"", ""},
-      {"\"", "\""},
-      {"\"\"x\"\"", "\"x\""},
-      {"\ta.s4p", "\ta.s4p"},
-  };
-  for (const Case& c : cases) EXPECT_EQ(CleanArgumentText(c.raw), c.name) << c.raw;
 }
 
 TEST(TemporaryResultPath, FitsWhereverTheResultsNameFits) {
