@@ -48,7 +48,7 @@ TEST(ReadRequest, TellsWhatEachArgumentListAsksFor) {
       "; it takes A,B,C,D, the ports 1 to 4 each once: the input pair A (+) and B (-), the "
       "output pair C (+) and D (-)";
 #ifdef _WIN32
-  const Request help = {Answer::kUsage, usage, 0, {}, {}};
+  const Request help = {Answer::kInformation, usage, 0, {}, {}};
   const Request slashQuestionMark = help;
 #else
   const Request help = {Answer::kInformation,
@@ -73,7 +73,7 @@ TEST(ReadRequest, TellsWhatEachArgumentListAsksFor) {
     return Request{Answer::kConvert, "", 0, std::move(table), std::move(names)};
   };
   const auto failure = [](std::string text) {
-    return Request{Answer::kUsage, "tarnwick: " + text, kUsageStatus, {}, {}};
+    return Request{Answer::kSwitchFailure, text, kUsageStatus, {}, {}};
   };
   const Request noName = {Answer::kUsage, usage, kUsageStatus, {}, {}};
   const std::string paramsExpected =

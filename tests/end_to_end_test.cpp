@@ -518,21 +518,24 @@ TEST(Usage, ShownWhenNoNameIsGivenAndNothingIsCreated) {
 TEST(Usage, SlashQuestionMarkAsksTheWindowsProgramForItsUsage) {
   const fs::path folder = NewFolder();
   WriteFile(folder / "a.s4p", kGoodFile);
-  const Outcome outcome = RunProgram(folder, {"/?"});
   if (kPosix) {
     // A name like any other on Linux.
+    const Outcome outcome = RunProgram(folder, {"/?"});
     EXPECT_EQ(outcome.status, 10);
     EXPECT_EQ(outcome.errors,
               "tarnwick: failure 10: cannot open input: /?: no such file or directory\n");
   } else {
+    const StartedOutcome outcome = RunStarted(folder, {"/?"}, Started::kDropped);
     EXPECT_EQ(outcome.status, 0);
-    EXPECT_EQ(outcome.errors, kWindowsUsage);
+    ASSERT_EQ(outcome.boxes.size(), 1u);
+    EXPECT_EQ(outcome.boxes[0].text + "\n", kWindowsUsage);
   }
   EXPECT_FALSE(fs::exists(folder / "a.csv"));  // "?" as a pattern would have matched "a"
 }
 
 TEST(Usage, TheLinuxProgramAnswersHelpAndVersion) {
-  if (!kPosix) GTEST_SKIP() << "the Windows program answers in a box or on standard error";
+  if (!kPosix)
+    GTEST_SKIP() << "the Windows program answers in a box or on a redirected standard output";
   const fs::path folder = NewFolder();
   const std::string out = folder.parent_path() / (folder.filename().string() + ".out");
   for (const char* help : {"-h", "--help"}) {
@@ -557,7 +560,7 @@ TEST(Usage, TheLinuxProgramAnswersHelpAndVersion) {
   EXPECT_TRUE(fs::exists(folder / "--help.csv"));
 }
 
-TEST(Usage, TheWindowsProgramAnswersItsSwitchesInABoxOrOnARedirectedStandardError) {
+TEST(Usage, TheWindowsProgramAnswersItsSwitchesInABoxOrOnARedirectedStandardOutput) {
   if (kPosix) GTEST_SKIP() << "the Linux program answers on standard output";
   const std::string usage = std::string(kWindowsUsage).substr(0, std::strlen(kWindowsUsage) - 1);
   const std::pair<const char*, std::string> cases[] = {
@@ -575,10 +578,23 @@ TEST(Usage, TheWindowsProgramAnswersItsSwitchesInABoxOrOnARedirectedStandardErro
     ASSERT_EQ(dropped.boxes.size(), 1u) << argument;
     EXPECT_EQ(dropped.boxes[0].text, answer) << argument;
     EXPECT_EQ(dropped.boxes[0].icon, 0x40u) << argument;
-    const StartedOutcome logged = RunStarted(folder, {argument}, Started::kErrorsToAFile);
-    EXPECT_EQ(logged.status, 0) << argument;
-    EXPECT_EQ(logged.errors, answer + "\n") << argument;
-    EXPECT_TRUE(logged.boxes.empty()) << argument;
+    // Standard output to a file or a pipe, as a console program's answer: there alone, with
+    // Windows line ends.
+    std::string lines;
+    for (const char c : answer + "\n") lines += c == '\n' ? "\r\n" : std::string(1, c);
+    const std::string out = folder.string() + ".out";
+    const std::string err = folder.string() + ".err";
+    const std::string program = "cd " + ShellQuote(folder.string()) + " && WINEDEBUG=trace+relay " +
+                                kRunner + " " + ShellQuote(kProgram) + " " + ShellQuote(argument);
+    for (const std::string& command :
+         {program + " >" + ShellQuote(out) + " 2>" + ShellQuote(err),
+          program + " 2>" + ShellQuote(err) + " | cat >" + ShellQuote(out)}) {
+      EXPECT_EQ(std::system(command.c_str()), 0) << command;
+      EXPECT_EQ(ReadFile(out), lines) << command;
+      std::string errors = ReadFile(err);
+      EXPECT_TRUE(TakeBoxes(errors).empty()) << command;
+      EXPECT_EQ(errors, "") << command;
+    }
     EXPECT_FALSE(fs::exists(folder / "-x.csv")) << argument;
   }
 }
@@ -836,6 +852,23 @@ TEST(WindowsBoxes, NotesAloneGiveAWarningBoxWhereABoxIsShown) {
   EXPECT_TRUE(RunStarted(folder, {"a.s4p"}, Started::kDropped).boxes.empty());
 }
 
+TEST(WindowsBoxes, ABadSwitchSaysThatNothingWasConvertedWithTheErrorIcon) {
+  if (kPosix) GTEST_SKIP() << "Windows message boxes";
+  const fs::path folder = NewFolder();
+  WriteFile(folder / "a.s4p", kGoodFile);
+  const StartedOutcome dropped =
+      RunStarted(folder, {"--ports", "1,2,5,4", "a.s4p"}, Started::kDropped);
+  EXPECT_EQ(dropped.status, 2);
+  ASSERT_EQ(dropped.boxes.size(), 1u);
+  EXPECT_EQ(dropped.boxes[0].icon, 0x10u);
+  EXPECT_EQ(dropped.boxes[0].text.rfind("Nothing was converted: a switch is wrong.\n\n--ports "
+                                        "\"1,2,5,4\": port 5 is not one of 1 to 4; ",
+                                        0),
+            0u)
+      << dropped.boxes[0].text;
+  EXPECT_FALSE(fs::exists(folder / "a.csv"));
+}
+
 TEST(ManyFiles, ANameWithSpacesThatExistsIsStillOneFile) {
   const fs::path folder = NewFolder();
   WriteFile(folder / "my board.s4p", kGoodFile);
@@ -1032,6 +1065,21 @@ TEST(Names, ALongPathOpensAndItsResultStaysBesideIt) {
   ExpectSameTable(ReadFile(folder / relative / "board.csv"), std::string(kHeader) + kGoodRow,
                   "long path");
   EXPECT_EQ(Leftovers(folder / relative), std::vector<std::string>());
+}
+
+TEST(Names, AResultWhoseNameFitsIsWrittenWhateverItsLength) {
+  // The longest file name is 255 bytes; the temporary result's name keeps within it.
+  for (const std::string& stem :
+       {std::string(235, 'a'), std::string(251, 'b'), std::string(244, 'c') + "M\xC3\xBCller"}) {
+    const fs::path folder = NewFolder();
+    WriteFile(folder / (stem + ".s4p"), kGoodFile);
+    const Outcome outcome = RunProgram(folder, {stem + ".s4p"});
+    const std::string what = std::to_string(stem.size() + 4) + " bytes";
+    EXPECT_EQ(outcome.status, 0) << what << ": " << outcome.errors;
+    ExpectSameTable(ReadFile(folder / (stem + ".csv")), std::string(kHeader) + kGoodRow,
+                    what.c_str());
+    EXPECT_EQ(Leftovers(folder), std::vector<std::string>()) << what;
+  }
 }
 
 // Each failure: its exit status, its line on standard error, and what the result file holds.
@@ -1378,7 +1426,7 @@ TEST(Results, AReadOnlyResultIsReportedBeforeAnyWorkOnWindows) {
   fs::permissions(folder / "board.csv", fs::perms::owner_write, fs::perm_options::add);
   EXPECT_EQ(outcome.status, 11);
   EXPECT_EQ(outcome.errors,
-            "tarnwick: failure 11: cannot create result: board.csv: permission denied\n");
+            "tarnwick: failure 11: cannot create result: board.csv: the file is read-only\n");
   EXPECT_EQ(ReadFile(folder / "board.csv"), kEarlierResult);
   EXPECT_EQ(Leftovers(folder), std::vector<std::string>());
 }
@@ -1859,6 +1907,65 @@ TEST(StandardInput, AReaderThatHasGoneIsAFailedWrite) {
   EXPECT_EQ(ReadFile(ErrorsPath(folder)),
             "tarnwick: failure 19: read or write error: standard output: broken pipe\n");
   EXPECT_TRUE(fs::is_empty(folder));
+}
+
+TEST(StandardInput, AClosedStandardStreamIsAFailedReadOrWrite) {
+  if (!kPosix) GTEST_SKIP() << "closes POSIX descriptors";
+  struct Case {
+    const char* what;
+    std::vector<std::string> arguments;
+    std::vector<int> closed;
+    int status;
+    const char* errors;
+    const char* output;  // what standard output, a file when it is open, receives
+    const char* result;  // board.csv afterwards, or nullptr for none
+  };
+  const std::string header = kHeader;
+  const std::string table = header + kGoodRow;
+  const Case cases[] = {
+      {"- >&-",
+       {"-"},
+       {1},
+       19,
+       "tarnwick: failure 19: read or write error: standard output: bad file descriptor\n",
+       "",
+       nullptr},
+      {"- <&-",
+       {"-"},
+       {0},
+       19,
+       "tarnwick: failure 19: read or write error: standard input: bad file descriptor\n",
+       kHeader,
+       nullptr},
+      // The streams are closed, but the files the program opens take none of their numbers.
+      {"board.s4p <&- >&-", {"board.s4p"}, {0, 1}, 0, "", "", table.c_str()},
+  };
+  for (const Case& c : cases) {
+    const fs::path folder = NewFolder();
+    const fs::path input = folder.parent_path() / (folder.filename().string() + ".s4p");
+    const fs::path output = folder.parent_path() / (folder.filename().string() + ".out");
+    WriteFile(input, kGoodFile);
+    WriteFile(folder / "board.s4p", kGoodFile);
+    fs::remove(output);
+    const pid_t child = StartProgram(folder, c.arguments, ErrorsPath(folder), "", [&] {
+      dup2(open(input.c_str(), O_RDONLY), 0);
+      dup2(open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
+      for (const int fd : c.closed) close(fd);
+    });
+    ASSERT_GE(child, 0);
+    const int status = WaitFor(child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == c.status) << c.what << " " << status;
+    EXPECT_EQ(ReadFile(ErrorsPath(folder)), c.errors) << c.what;
+    EXPECT_EQ(ReadFile(output), c.output) << c.what;
+    fs::remove(folder / "board.s4p");
+    if (c.result == nullptr) {
+      EXPECT_TRUE(fs::is_empty(folder)) << c.what;
+    } else {
+      EXPECT_EQ(ReadFile(folder / "board.csv"), c.result) << c.what;
+      fs::remove(folder / "board.csv");
+      EXPECT_TRUE(fs::is_empty(folder)) << c.what;
+    }
+  }
 }
 
 TEST(Results, AClosedStandardErrorLosesTheReportsNotTheResults) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "decimal/write.h"
+#include "platform/temporary_name.h"
 
 namespace tarnwick {
 namespace {
@@ -176,6 +177,37 @@ TEST(WriteRow, AgreesWithPrintfOnShortNumbers) {
         ASSERT_EQ(got, expected) << value;
       }
     }
+  }
+}
+
+TEST(TemporaryResultPath, FitsWhereverTheResultsNameFits) {
+  const std::string eAcute = "\xc3\xa9";  // two bytes
+  struct Case {
+    std::string folder;
+    std::string name;
+    std::string kept;  // the part of the name the temporary name keeps
+  };
+  const Case cases[] = {
+      {"", "board.csv", "board.csv"},
+      {"data/", "board.csv", "board.csv"},
+      {"", std::string(238, 'a'), std::string(238, 'a')},
+      {"", std::string(239, 'a'), std::string(238, 'a')},
+      {"data/", std::string(251, 'a') + ".csv", std::string(238, 'a')},
+      // Cut at a character's start, never inside one.
+      {"", std::string(237, 'a') + eAcute + "b.csv", std::string(237, 'a')},
+      {"", std::string(236, 'a') + eAcute + "b.csv", std::string(236, 'a') + eAcute},
+  };
+  for (const Case& c : cases) {
+    const std::string path = TemporaryResultPath(c.folder + c.name, 42);
+    const std::string what = std::to_string(c.name.size()) + " bytes in " + c.folder;
+    const std::string start = c.folder + "." + c.kept + ".tarnwick-";
+    EXPECT_EQ(path.substr(0, start.size()), start) << what;
+    EXPECT_EQ(path.size(), start.size() + 6) << what;
+    EXPECT_LE(path.size() - c.folder.size(), kLongestFileName) << what;
+  }
+  // Another seed, another name, for a result's name of any length.
+  for (const std::string& name : {std::string("board.csv"), std::string(255, 'a')}) {
+    EXPECT_NE(TemporaryResultPath(name, 1), TemporaryResultPath(name, 2)) << name.size();
   }
 }
 

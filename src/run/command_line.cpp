@@ -209,7 +209,7 @@ Request ReadRequest(const CommandLine& commandLine, const NameLookup& lookup) {
   // Before the names: a switch such as "/?" would be taken for a pattern.
   if (commandLine.arguments.size() == 1) {
     const std::string& only = commandLine.arguments.front();
-    if (IsUsageSwitch(only)) return Shown(Answer::kUsage, std::string(UsageText()), 0);
+    if (IsUsageSwitch(only)) return Shown(Answer::kInformation, std::string(UsageText()), 0);
     if (only == "-h" || only == "--help") {
       return Shown(Answer::kInformation,
                    std::string(UsageText()) +
@@ -227,7 +227,7 @@ Request ReadRequest(const CommandLine& commandLine, const NameLookup& lookup) {
   }
   const Switches switches = ReadSwitches(commandLine, lookup);
   if (!switches.problem.empty()) {
-    return Shown(Answer::kUsage, "tarnwick: " + switches.problem, kUsageStatus);
+    return Shown(Answer::kSwitchFailure, switches.problem, kUsageStatus);
   }
   Request request;
   request.table = switches.table;

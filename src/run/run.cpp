@@ -235,6 +235,10 @@ int Main(const CommandLine& commandLine) {
     ShowUsage(request.text);
     return request.status;
   }
+  if (request.answer == Answer::kSwitchFailure) {
+    ShowSwitchFailure(request.text);
+    return request.status;
+  }
   if (request.answer == Answer::kInformation) {
     ShowInformation(request.text);
     return request.status;
