@@ -18,9 +18,10 @@ constexpr double kPi = 3.141592;
   throw RunFailure{FailureCode::kOverflow, std::move(detail), {}};
 }
 
-[[noreturn, gnu::noinline, gnu::cold]] void FailElement(int row, int column, const char* what) {
+[[noreturn, gnu::noinline, gnu::cold]] void FailElement(const Pairing& pairing, int row, int column,
+                                                        const char* what) {
   throw RunFailure{FailureCode::kOverflow,
-                   std::string(what) + " of " + ElementName(ElementOf(row, column)) +
+                   std::string(what) + " of " + ElementName(pairing, ElementOf(row, column)) +
                        " is beyond the double range",
                    {},
                    row,
@@ -28,8 +29,8 @@ constexpr double kPi = 3.141592;
 }
 
 // `value`, unless it overflowed. The failure is built apart, so that this check is inlined.
-double Checked(double value, int row, int column, const char* what) {
-  if (std::isinf(value)) FailElement(row, column, what);
+double Checked(double value, const Pairing& pairing, int row, int column, const char* what) {
+  if (std::isinf(value)) FailElement(pairing, row, column, what);
   return value;
 }
 
@@ -45,23 +46,25 @@ bool IsZero(Complex element) { return element.re == 0 && element.im == 0; }
 bool PowerMayOverflow(double a) { return a / 20 > 308; }
 
 // The magnitude 10 ^ (a / 20) of DB element (r, c); fails when it overflows.
-double DecibelMagnitude(const SParamTable& table, int r, int c) {
-  return Checked(TenToThe(table.cell[r][c][1] / 20), r, c, "the magnitude");
+double DecibelMagnitude(const SParamTable& table, const Pairing& pairing, int r, int c) {
+  return Checked(TenToThe(table.cell[r][c][1] / 20), pairing, r, c, "the magnitude");
 }
 
 // The angle of element (r, c) times pi; fails when it overflows.
-double AngleProduct(const SParamTable& table, int r, int c) {
-  return Checked(table.cell[r][c][2] * kPi, r, c, "the angle");
+double AngleProduct(const SParamTable& table, const Pairing& pairing, int r, int c) {
+  return Checked(table.cell[r][c][2] * kPi, pairing, r, c, "the angle");
 }
 
 // Element (r, c) of an MA or DB table as real and imaginary parts; fails on its power or
 // angle product as the full conversion does.
-[[gnu::always_inline]] inline Complex ToRealImaginary(const SParamTable& table, int r, int c,
+[[gnu::always_inline]] inline Complex ToRealImaginary(const SParamTable& table,
+                                                      const Pairing& pairing, int r, int c,
                                                       DataFormat format) {
-  const double magnitude =
-      format == DataFormat::kDecibelAngle ? DecibelMagnitude(table, r, c) : table.cell[r][c][1];
+  const double magnitude = format == DataFormat::kDecibelAngle
+                               ? DecibelMagnitude(table, pairing, r, c)
+                               : table.cell[r][c][1];
   // The product first, then the division: in that order the last digit comes out as defined.
-  const double theta = AngleProduct(table, r, c) / 180;
+  const double theta = AngleProduct(table, pairing, r, c) / 180;
   const CosSine angle = CosSin(theta);
   return {angle.cos * magnitude, angle.sin * magnitude};
 }
@@ -83,13 +86,13 @@ bool AnyMayFail(const SParamTable& table, DataFormat format) {
 }
 
 // Fails on the first element, in row order, whose power or angle product overflows.
-void FailOnFirstOverflow(const SParamTable& table, DataFormat format) {
+void FailOnFirstOverflow(const SParamTable& table, const Pairing& pairing, DataFormat format) {
   for (int r = 1; r <= 4; ++r) {
     for (int c = 1; c <= 4; ++c) {
       if (format == DataFormat::kDecibelAngle && PowerMayOverflow(table.cell[r][c][1])) {
-        DecibelMagnitude(table, r, c);
+        DecibelMagnitude(table, pairing, r, c);
       }
-      AngleProduct(table, r, c);
+      AngleProduct(table, pairing, r, c);
     }
   }
 }
@@ -108,7 +111,8 @@ void CheckSquare(double sum) {
 double Decibels(double magnitude) { return (NaturalLog(magnitude) / std::log(10.0)) * 20; }
 
 // The file's own SDD21: one element's magnitude in decibels.
-double MixedModeDb(const SParamTable& table, DataFormat format, Element element) {
+double MixedModeDb(const SParamTable& table, DataFormat format, const Pairing& pairing) {
+  const Element element = pairing.terms[0];
   const double a = table.cell[element.row][element.column][1];
   const double b = table.cell[element.row][element.column][2];
   double magnitude = 0;
@@ -129,7 +133,7 @@ double MixedModeDb(const SParamTable& table, DataFormat format, Element element)
       break;
   }
   if (magnitude == 0) {
-    FailZero("the SDD21 magnitude is zero; " + ElementName(element) +
+    FailZero("the SDD21 magnitude is zero; " + ElementName(pairing, element) +
              ", which the file declares as its SDD21, is zero");
   }
   return Decibels(magnitude);
@@ -142,8 +146,8 @@ double ComputeSdd21Db(const SParamTable& table, DataFormat format, const Pairing
   // SDD21 reads reach the result: the others need no cos and sin, and no pow unless it could
   // overflow.
   const bool angles = format == DataFormat::kMagnitudeAngle || format == DataFormat::kDecibelAngle;
-  if (angles && AnyMayFail(table, format)) FailOnFirstOverflow(table, format);
-  if (pairing.mixedMode) return MixedModeDb(table, format, pairing.terms[0]);
+  if (angles && AnyMayFail(table, format)) FailOnFirstOverflow(table, pairing, format);
+  if (pairing.mixedMode) return MixedModeDb(table, format, pairing);
   Complex t[4];
   const Element* const terms = pairing.terms;
   if (format == DataFormat::kRealImaginary) {
@@ -153,15 +157,15 @@ double ComputeSdd21Db(const SParamTable& table, DataFormat format, const Pairing
     }
   } else if (angles) {
     for (int i = 0; i < 4; ++i)
-      t[i] = ToRealImaginary(table, terms[i].row, terms[i].column, format);
+      t[i] = ToRealImaginary(table, pairing, terms[i].row, terms[i].column, format);
   }
   // Left to right, each step rounded to double: the sums are not reassociated.
   const double dr = (t[0].re - t[1].re - t[2].re + t[3].re) / 2;
   const double di = (t[0].im - t[1].im - t[2].im + t[3].im) / 2;
   if (!std::isfinite(dr) || !std::isfinite(di)) {
-    FailOverflow("the sum of " + ElementName(terms[0]) + ", " + ElementName(terms[1]) + ", " +
-                 ElementName(terms[2]) + " and " + ElementName(terms[3]) +
-                 " is beyond the double range");
+    FailOverflow("the sum of " + ElementName(pairing, terms[0]) + ", " +
+                 ElementName(pairing, terms[1]) + ", " + ElementName(pairing, terms[2]) + " and " +
+                 ElementName(pairing, terms[3]) + " is beyond the double range");
   }
   const double dr2 = dr * dr;
   const double di2 = di * di;
@@ -173,10 +177,11 @@ double ComputeSdd21Db(const SParamTable& table, DataFormat format, const Pairing
     if (format != DataFormat::kUnknown && IsZero(t[0]) && IsZero(t[1]) && IsZero(t[2]) &&
         IsZero(t[3])) {
       const Ports p = pairing.ports;
-      detail += "; " + ElementName(terms[0]) + ", " + ElementName(terms[1]) + ", " +
-                ElementName(terms[2]) + " and " + ElementName(terms[3]) +
-                " are all zero: the through paths may be " + ElementName(pairing.crossed[0]) +
-                " and " + ElementName(pairing.crossed[1]) + " (ports " + PortName(p.a) + "-" +
+      detail += "; " + ElementName(pairing, terms[0]) + ", " + ElementName(pairing, terms[1]) +
+                ", " + ElementName(pairing, terms[2]) + " and " + ElementName(pairing, terms[3]) +
+                " are all zero: the through paths may be " +
+                ElementName(pairing, pairing.crossed[0]) + " and " +
+                ElementName(pairing, pairing.crossed[1]) + " (ports " + PortName(p.a) + "-" +
                 PortName(p.c) + " in, " + PortName(p.b) + "-" + PortName(p.d) +
                 " out), which this pairing reads as isolation";
     }

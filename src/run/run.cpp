@@ -12,6 +12,7 @@
 #include "run/record_row.h"
 #include "run/result.h"
 #include "run/run_finder.h"
+#include "touchstone/line_kinds.h"
 
 namespace tarnwick {
 namespace {
@@ -111,6 +112,7 @@ struct FileOutcome {
   std::string note;
   std::string information;  // what a mixed-mode file declares
   std::string movedNote;    // where the table went with its folder, which was moved
+  std::string portsNote;    // that [Number of Ports] and the name's extension differ
 };
 
 // The note that the table went with its folder, which was moved while it was written, to
@@ -137,6 +139,8 @@ std::optional<RunFailure> ConvertFile(RunState& state, std::string& movedNote) {
       if (input.Changed()) FailInputChanged(inputName);
       inputFailure = failure;
     }
+    // A file refused as a whole leaves no table, and the result of an earlier run stays.
+    if (state.reader.declared.refused) return inputFailure;
     try {
       WriteRows(state.out, result);
       Commit(result);
@@ -185,6 +189,7 @@ std::optional<RunFailure> ConvertStandardInput(RunState& state) {
       FinishInput(state);
     } catch (const RunFailure& failure) {
       inputFailure = failure;
+      if (state.reader.declared.refused) state.out.clear();
     }
     try {
       WriteOutputRows(state.out);
@@ -199,16 +204,21 @@ std::optional<RunFailure> ConvertStandardInput(RunState& state) {
   }
 }
 
-FileOutcome ConvertFile(const std::string& inputName, Ports ports) {
+FileOutcome ConvertFile(const std::string& inputName, Ports ports, bool portsGiven) {
   RunState state;
   const bool standardInput = inputName == kStandardInputName;
   state.inputName = standardInput ? "standard input" : inputName;
-  state.reader.settings.pairing = SingleEndedPairing(ports);
+  ReaderState& reader = state.reader;
+  reader.settings.pairing = SingleEndedPairing(ports);
+  reader.declared.portsNamed = portsGiven;
+  // Standard input has no name: its port count is its [Number of Ports], or four.
+  reader.declared.portsOfName = standardInput ? 0 : PortCountOfName(inputName);
+  SetPortCount(reader, reader.declared.portsOfName != 0 ? reader.declared.portsOfName : 4);
   std::string movedNote;
   std::optional<RunFailure> failure =
       standardInput ? ConvertStandardInput(state) : ConvertFile(state, movedNote);
-  return {std::move(failure), std::move(state.note), MixedModeNote(state.reader, state.inputName),
-          std::move(movedNote)};
+  return {std::move(failure), std::move(state.note), MixedModeNote(reader, state.inputName),
+          std::move(movedNote), PortCountNote(reader, state.inputName)};
 }
 
 // What --ports takes, for the usage failures.
@@ -258,6 +268,7 @@ std::string ReadPorts(std::string_view value, Ports& ports) {
 // The switches that lead the arguments, and the command line of the names after them.
 struct Switches {
   Ports ports;
+  bool portsGiven = false;
   CommandLine names;
   std::string problem;  // what is wrong with the switches, for the usage failure; or empty
 };
@@ -269,7 +280,7 @@ bool IsSwitch(std::string_view argument) {
 // Only where no file has the whole text's name are the arguments read one by one, and only
 // then are the leading ones switches: every command that named a file still names it.
 Switches ReadSwitches(const CommandLine& commandLine) {
-  Switches switches{kDefaultPorts, commandLine, {}};
+  Switches switches{kDefaultPorts, false, commandLine, {}};
   const std::vector<std::string>& arguments = commandLine.arguments;
   if (arguments.empty() || !IsSwitch(arguments.front()) ||
       PathExists(CleanArgumentText(commandLine.text))) {
@@ -294,6 +305,7 @@ Switches ReadSwitches(const CommandLine& commandLine) {
       return switches;
     }
     portsGiven = true;
+    switches.portsGiven = true;
     switches.problem = ReadPorts(value, switches.ports);
     if (!switches.problem.empty()) return switches;
   }
@@ -393,7 +405,8 @@ int Main(const CommandLine& commandLine) {
   for (std::size_t index = 0; index < names.size(); ++index) {
     const std::string& name = names[index];
     BeginFile(name, index, names.size(), name == kStandardInputName);
-    const FileOutcome outcome = ConvertFile(name, switches.ports);
+    const FileOutcome outcome = ConvertFile(name, switches.ports, switches.portsGiven);
+    if (!outcome.portsNote.empty()) ReportNote(outcome.portsNote);
     if (!outcome.information.empty()) ReportNote(outcome.information);
     if (!outcome.note.empty()) {
       ReportNote(outcome.note);
