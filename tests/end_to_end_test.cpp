@@ -473,7 +473,8 @@ TEST(Usage, TheLinuxProgramAnswersHelpAndVersion) {
               "usage: tarnwick filename.s4p ...\nWrites the differential "
               "insertion loss SDD21 of each four-port Touchstone file into a .csv file beside "
               "it.\n--ports A,B,C,D  the input pair A (+), B (-) and the output pair C (+), D (-); "
-              "1,3,2,4 unless given\n");
+              "1,3,2,4 unless given\n--               ends the switches: every argument after "
+              "it is a name\n");
   }
   const std::string command = ShellQuote(kProgram) + " --version >" + ShellQuote(out);
   EXPECT_EQ(std::system(command.c_str()), 0);
@@ -533,6 +534,7 @@ TEST(Ports, TheSwitchNamesThePairsOrIsAUsageFailureBeforeAnyFileIsTouched) {
   const Case cases[] = {
       {{"--ports", "1,2,3,4", "crossed.s4p"}, 0, "", insertionLoss},
       {{"--ports=1,2,3,4", "crossed.s4p"}, 0, "", insertionLoss},
+      {{"--ports", "1,2,3,4", "--", "crossed.s4p"}, 0, "", insertionLoss},
       {{"--ports", "2,1,4,3", "crossed.s4p"}, 0, "", insertionLoss},  // both pairs reversed
       {{"--ports", "1,3,2,4", "crossed.s4p"},
        0,

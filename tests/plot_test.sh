@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# tools/plot.sh on result tables: each good table gives a PNG beside it, and each file that is
-# not a table gives one line and a failing status, the other files still drawn.
+# tools/plot.sh on result tables: each good table gives a PNG beside it with labels on its x axis
+# whatever its span, and each file that is not a table gives one line and a failing status, the
+# other files still drawn.
 #   tests/plot_test.sh PLOT_SCRIPT TEST_DATA SCRATCH
 # Exits with 77 (skipped) where gnuplot is not installed.
 set -euo pipefail
@@ -43,4 +44,27 @@ for bad in board.s4p.png cut.png missing.png header.png empty.png; do
   [ ! -e "$bad" ] || fail "$bad was drawn"
 done
 is_png board.png || fail "board.csv was not drawn after the files that are not tables"
+# The x axis is labelled whatever the table's span: drawn as text by a gnuplot that stands in for
+# the real one, the line below the axis holds the labels each table should have.
+mkdir bin
+cat >bin/gnuplot <<SHIM
+#!/usr/bin/env bash
+sed 's/^set terminal .*/set terminal dumb size 160,30/' | $(command -v gnuplot) "\$@"
+SHIM
+chmod +x bin/gnuplot
+while read -r table labels; do
+  cp "$data/expected/$table.csv" span.csv
+  PATH=$PWD/bin:$PATH "$plot" span.csv >out.txt 2>err.txt || fail "$table as text: $(cat err.txt)"
+  drawn=$(awk '/^ *[-0-9.]* *\+-+/ { axis = NR } { line[NR] = $0 } END { print line[axis + 1] }' span.png)
+  for label in $labels; do
+    [[ " $drawn " == *" $label "* ]] || fail "$table: no $label on the x axis, only: $drawn"
+  done
+done <<'CASES'
+rs_znb8_hz_ri                             40 45 50 55 60
+touchstone2_example_full_ghz_ma_equal_ref 5 5.2 5.4 5.6 5.8 6
+ansys_designer_coupler_ghz_ri_noR         1.49 1.5 1.51
+agilent_n5225a_load_single_ended_hz_ri    1 2 5 10
+minicircuits_zx10q_mhz_db_nonascii        0.01 0.1 1
+cst_example_4ports_mhz_ma                 0.1 1 10
+CASES
 echo "all plotted as expected"

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "decimal/write.h"
-#include "run/run.h"
 
 namespace tarnwick {
 namespace {
@@ -129,26 +128,6 @@ TEST(WriteRow, AgreesWithPrintfOnShortNumbers) {
       }
     }
   }
-}
-
-TEST(CleanArgumentText, TrimsSpacesAndOnePairOfQuotes) {
-  struct Case {
-    const char* raw;
-    const char* name;
-  };
-  const Case cases[] = {
-      {"", ""},
-      {"   ", ""},
-      {"board.s4p", "board.s4p"},
-      {"  my board.s4p  ", "my board.s4p"},
-      {"\"C:\\My Files\\board.s4p\"", "C:\\My Files\\board.s4p"},
-      {" \"a b.s4p\" ", "a b.s4p"},
-      {"\"\"", ""},
-      {"\"", "\""},
-      {"\"\"x\"\"", "\"x\""},
-      {"\ta.s4p", "\ta.s4p"},
-  };
-  for (const Case& c : cases) EXPECT_EQ(CleanArgumentText(c.raw), c.name) << c.raw;
 }
 
 }  // namespace

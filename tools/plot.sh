@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Draws SDD21 against frequency from result tables with gnuplot (Debian's gnuplot-nox).
 #   tools/plot.sh FILE.csv ...   each table into a PNG beside it (board.csv gives board.png), with
-#                                the table's name as title, frequency on a log axis
+#                                the table's name as title, frequency on a log axis (on a
+#                                linear one where the table spans less than a decade)
 #   tools/plot.sh                the README's picture, doc/sdd21.png, from the bundled example as
 #                                build/tarnwick (or the program $TARNWICK names) converts it
 # Exit status: 0 when every table was drawn; 1 when a file is missing or not a table of
@@ -11,10 +12,12 @@ set -euo pipefail
 
 me=plot.sh
 
-# The frequencies of a table on a log axis: rows at 0 Hz, which it cannot show, are left out.
-# Writes the rows to draw, scaled to the unit that fits the highest frequency, into $2, and that
-# unit and the number of rows on standard output; fails with the reason when the file is not a
-# table of tarnwick's.
+# The frequencies of a table: rows at 0 Hz, which a log axis cannot show, are left out. Writes the
+# rows to draw, scaled to the unit that fits the highest frequency, into $2, and on standard output
+# that unit, the number of rows and the axis that gives labelled ticks whatever the span: "linear"
+# below a decade, "log" with a label at each decade where three or more fall in the span, and
+# "log" followed by the ticks at 2 and 5 times each decade where fewer do; fails with the reason
+# when the file is not a table of tarnwick's.
 read_table() {
   awk -F, -v out="$2" '
     { sub(/\r$/, "") }
@@ -27,7 +30,11 @@ read_table() {
       if (NF != 2 || $1 !~ number || $2 !~ number || $1 < 0) {
         print "line " NR " is not a row of a frequency and a value"; bad = 1; exit
       }
-      if ($1 > 0) { f[++n] = $1; v[n] = $2; if ($1 > top) top = $1 }
+      if ($1 > 0) {
+        f[++n] = $1; v[n] = $2
+        if ($1 > top) top = $1
+        if (n == 1 || $1 < bottom) bottom = $1
+      }
     }
     END {
       if (bad) exit 1
@@ -38,7 +45,16 @@ read_table() {
       else if (top >= 1e3) { scale = 1e3; unit = "kHz" }
       else { scale = 1; unit = "Hz" }
       for (i = 1; i <= n; ++i) printf "%.17g %s\n", f[i] / scale, v[i] > out
-      print unit, n
+      low = bottom / scale; high = top / scale
+      if (high < 10 * low) { print unit, n, "linear"; exit }
+      # The decades in the span, each compared as the decimal text gnuplot is given.
+      axis = "log"; decades = 0
+      for (k = int(log(low) / log(10)) - 1; (d = 10 ^ k) <= high * 1.000001; ++k) {
+        if (d >= low * 0.999999) ++decades
+        for (m = 2; m <= 5; m += 3)
+          if (m * d >= low && m * d <= high) minor = minor " " sprintf("%g", m * d)
+      }
+      print unit, n, (decades >= 3 ? axis : axis minor)
     }' "$1"
 }
 
@@ -47,7 +63,7 @@ quoted() { printf "'%s'" "${1//\'/\'\'}"; }
 
 # Draws the table $1 into the PNG $2, titled $3. Fails with one line when it cannot.
 plot_table() {
-  local table=$1 png=$2 title=$3 reply unit rows style
+  local table=$1 png=$2 title=$3 reply unit rows axis minor style xaxis
   if [ ! -f "$table" ] || [ ! -r "$table" ]; then
     echo "$me: $table: no such readable file" >&2
     return 1
@@ -56,7 +72,10 @@ plot_table() {
     echo "$me: $table: not a table of tarnwick's: $reply" >&2
     return 1
   fi
-  read -r unit rows <<<"$reply"
+  read -r unit rows axis minor <<<"$reply"
+  xaxis="set logscale x"
+  [ "$axis" = log ] || xaxis="unset logscale x"
+  [ -z "$minor" ] || xaxis+=$'\n'"set xtics add (${minor// /, })"
   # One point is no line: it is drawn as a dot, on an axis gnuplot widens around it.
   style="with lines linewidth 2"
   [ "$rows" -gt 1 ] || style="with points pointtype 7 pointsize 1.5"
@@ -66,7 +85,7 @@ set output $(quoted "$work/plot.png")
 set title $(quoted "$title") noenhanced
 set xlabel "frequency ($unit)"
 set ylabel "SDD21 (dB)"
-set logscale x
+$xaxis
 $([ "$rows" -gt 1 ] && echo "set autoscale xfix")
 set format x "%g"
 set grid xtics mxtics ytics

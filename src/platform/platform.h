@@ -57,10 +57,6 @@ CommandLine ReadCommandLine(int argc, char** argv);
 // says how files are dropped on it. Never fails.
 std::string_view UsageText();
 
-// Whether the program answers --version, and -h and --help where they are no usage switch, as
-// programs started from a shell do.
-bool AnswersSwitches();
-
 // Whether `argument`, given alone, asks for the usage text: on Windows "/?", "-?", "-h" and
 // "--help"; nothing elsewhere. Never fails.
 bool IsUsageSwitch(std::string_view argument);

@@ -75,8 +75,6 @@ CommandLine ReadCommandLine(int argc, char** argv) {
 
 std::string_view UsageText() { return "usage: tarnwick filename.s4p ..."; }
 
-bool AnswersSwitches() { return true; }
-
 bool IsUsageSwitch(std::string_view) { return false; }
 
 namespace {

@@ -106,8 +106,6 @@ std::string_view UsageText() {
          "C (+), D (-); 1,3,2,4 unless given";
 }
 
-bool AnswersSwitches() { return true; }
-
 bool IsUsageSwitch(std::string_view argument) {
   return argument == "/?" || argument == "-?" || argument == "-h" || argument == "--help";
 }

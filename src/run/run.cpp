@@ -9,6 +9,7 @@
 
 #include "failure/failure.h"
 #include "platform/platform.h"
+#include "run/command_line.h"
 #include "run/record_row.h"
 #include "run/result.h"
 #include "run/run_finder.h"
@@ -18,9 +19,6 @@ namespace tarnwick {
 namespace {
 
 constexpr std::size_t kFlushBytes = std::size_t{256} << 10;
-
-// The name that stands for standard input, as Unix programs take it.
-constexpr std::string_view kStandardInputName = "-";
 
 // The open input, closed on every way out.
 struct InputFile {
@@ -123,8 +121,9 @@ std::string MovedNote(const ResultFile& result) {
          ShowControls(result.movedTo);
 }
 
-// The run of one file: its own state, its own result, its own failure.
-std::optional<RunFailure> ConvertFile(RunState& state, std::string& movedNote) {
+// The run of one file into the result file beside it: its own state, its own result, its own
+// failure.
+std::optional<RunFailure> ConvertIntoResultFile(RunState& state, std::string& movedNote) {
   const std::string& inputName = state.inputName;
   try {
     const InputFile input(inputName);
@@ -204,7 +203,9 @@ std::optional<RunFailure> ConvertStandardInput(RunState& state) {
   }
 }
 
-FileOutcome ConvertFile(const std::string& inputName, Ports ports, bool portsGiven) {
+// The run of one name, a file or standard input, with a state of its own read with `ports`,
+// which the user named when `portsGiven`.
+FileOutcome ConvertOneInput(const std::string& inputName, Ports ports, bool portsGiven) {
   RunState state;
   const bool standardInput = inputName == kStandardInputName;
   state.inputName = standardInput ? "standard input" : inputName;
@@ -216,112 +217,9 @@ FileOutcome ConvertFile(const std::string& inputName, Ports ports, bool portsGiv
   SetPortCount(reader, reader.declared.portsOfName != 0 ? reader.declared.portsOfName : 4);
   std::string movedNote;
   std::optional<RunFailure> failure =
-      standardInput ? ConvertStandardInput(state) : ConvertFile(state, movedNote);
+      standardInput ? ConvertStandardInput(state) : ConvertIntoResultFile(state, movedNote);
   return {std::move(failure), std::move(state.note), MixedModeNote(reader, state.inputName),
           std::move(movedNote), PortCountNote(reader, state.inputName)};
-}
-
-// What --ports takes, for the usage failures.
-constexpr const char* kPortsExpected =
-    "it takes A,B,C,D, the ports 1 to 4 each once: the input pair A (+) and B (-), the output "
-    "pair C (+) and D (-)";
-
-// Reads the value of --ports into `ports`; what is wrong with it, or empty.
-std::string ReadPorts(std::string_view value, Ports& ports) {
-  const std::string shown = "--ports " + QuoteText(value) + ": ";
-  if (value.empty()) return std::string("--ports needs a value; ") + kPortsExpected;
-  if (value.find_first_not_of("0123456789,") != std::string_view::npos) {
-    return shown + "only digits and commas; " + kPortsExpected;
-  }
-  std::vector<std::string_view> parts;
-  for (std::size_t at = 0;;) {
-    const std::size_t comma = value.find(',', at);
-    parts.push_back(value.substr(at, comma == std::string_view::npos ? comma : comma - at));
-    if (comma == std::string_view::npos) break;
-    at = comma + 1;
-  }
-  if (parts.size() != 4) {
-    const char* const counts[] = {"", "one port", "two ports", "three ports", "", "five ports"};
-    return shown +
-           (parts.size() < 6 ? std::string(counts[parts.size()])
-                             : std::to_string(parts.size()) + " ports") +
-           "; " + kPortsExpected;
-  }
-  int taken[4] = {};
-  for (int i = 0; i < 4; ++i) {
-    const std::string_view part = parts[static_cast<std::size_t>(i)];
-    if (part.empty()) return shown + "a port is missing between commas; " + kPortsExpected;
-    if (part.size() != 1 || part[0] < '1' || part[0] > '4') {
-      return shown + "port " + std::string(part) + " is not one of 1 to 4; " + kPortsExpected;
-    }
-    taken[i] = part[0] - '0';
-    for (int j = 0; j < i; ++j) {
-      if (taken[j] == taken[i]) {
-        return shown + "port " + std::string(part) + " is named twice; " + kPortsExpected;
-      }
-    }
-  }
-  ports = {taken[0], taken[1], taken[2], taken[3]};
-  return {};
-}
-
-// The switches that lead the arguments, and the command line of the names after them.
-struct Switches {
-  Ports ports;
-  bool portsGiven = false;
-  CommandLine names;
-  std::string problem;  // what is wrong with the switches, for the usage failure; or empty
-};
-
-bool IsSwitch(std::string_view argument) {
-  return argument.size() > 2 && argument.substr(0, 2) == "--";
-}
-
-// Only where no file has the whole text's name are the arguments read one by one, and only
-// then are the leading ones switches: every command that named a file still names it.
-Switches ReadSwitches(const CommandLine& commandLine) {
-  Switches switches{kDefaultPorts, false, commandLine, {}};
-  const std::vector<std::string>& arguments = commandLine.arguments;
-  if (arguments.empty() || !IsSwitch(arguments.front()) ||
-      PathExists(CleanArgumentText(commandLine.text))) {
-    return switches;
-  }
-  bool portsGiven = false;
-  std::size_t at = 0;
-  while (at < arguments.size() && IsSwitch(arguments[at])) {
-    const std::string& argument = arguments[at++];
-    std::string_view value;
-    if (argument == "--ports") {
-      if (at < arguments.size()) value = arguments[at++];
-    } else if (argument.rfind("--ports=", 0) == 0) {
-      value = std::string_view(argument).substr(8);
-    } else {
-      switches.problem = QuoteText(argument) +
-                         " is not a switch; the one switch is --ports A,B,C,D, before the names";
-      return switches;
-    }
-    if (portsGiven) {
-      switches.problem = "--ports is given twice; give it once, before the names";
-      return switches;
-    }
-    portsGiven = true;
-    switches.portsGiven = true;
-    switches.problem = ReadPorts(value, switches.ports);
-    if (!switches.problem.empty()) return switches;
-  }
-  switches.names.arguments.assign(arguments.begin() + static_cast<std::ptrdiff_t>(at),
-                                  arguments.end());
-  switches.names.text.clear();
-  for (const std::string& name : switches.names.arguments) {
-    if (!switches.names.text.empty()) switches.names.text += ' ';
-    switches.names.text += name;
-  }
-  return switches;
-}
-
-// Whether the names hold standard input more than once: it can be read only once.
-bool NamesStandardInputTwice(const std::vector<std::string>& names) {
-  return std::count(names.begin(), names.end(), kStandardInputName) > 1;
 }
 
 }  // namespace
@@ -338,79 +236,29 @@ std::uint64_t ConsumeBlocks(RunState& state, PipelineShape shape, BlockSteps rea
   return RunBlockPipeline(shape, reads);
 }
 
-std::string CleanArgumentText(std::string_view raw) {
-  const std::size_t first = raw.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  raw = raw.substr(first, raw.find_last_not_of(' ') - first + 1);
-  if (raw.size() >= 2 && raw.front() == '"' && raw.back() == '"') {
-    raw = raw.substr(1, raw.size() - 2);
-  }
-  return std::string(raw);
-}
-
-std::vector<std::string> InputNames(const CommandLine& commandLine) {
-  std::string cleaned = CleanArgumentText(commandLine.text);
-  if (cleaned.empty()) return {};
-  // The whole text as one name comes first, so that every command that named one file, spaces
-  // and all, still names it.
-  std::vector<std::string> given = commandLine.arguments;
-  if (commandLine.arguments.size() < 2 || PathExists(cleaned)) given = {std::move(cleaned)};
-  std::vector<std::string> names;
-  for (const std::string& name : given) {
-    std::vector<std::string> files = ExpandPattern(name);
-    names.insert(names.end(), std::make_move_iterator(files.begin()),
-                 std::make_move_iterator(files.end()));
-  }
-  return names;
-}
-
 int Main(const CommandLine& commandLine) {
-  // Before the names: a switch such as "/?" would be taken for a pattern.
-  if (commandLine.arguments.size() == 1 && IsUsageSwitch(commandLine.arguments.front())) {
-    ShowUsage(std::string(UsageText()));
-    return 0;
+  const Request request = ReadRequest(commandLine);
+  if (request.answer == Answer::kUsage) {
+    ShowUsage(request.text);
+    return request.status;
   }
-  if (AnswersSwitches() && commandLine.arguments.size() == 1) {
-    const std::string& only = commandLine.arguments.front();
-    if (only == "-h" || only == "--help") {
-      ShowInformation(std::string(UsageText()) +
-                      "\nWrites the differential insertion loss SDD21 of each four-port "
-                      "Touchstone file into a .csv file beside it.\n"
-                      "--ports A,B,C,D  the input pair A (+), B (-) and the output pair C (+), "
-                      "D (-); 1,3,2,4 unless given");
-      return 0;
-    }
-    if (only == "--version") {
-      ShowInformation("tarnwick " TARNWICK_VERSION);
-      return 0;
-    }
+  if (request.answer == Answer::kInformation) {
+    ShowInformation(request.text);
+    return request.status;
   }
-  const Switches switches = ReadSwitches(commandLine);
-  if (!switches.problem.empty()) {
-    ShowUsage("tarnwick: " + switches.problem);
-    return kUsageStatus;
-  }
-  const std::vector<std::string> names = InputNames(switches.names);
-  if (names.empty()) {
-    ShowUsage(std::string(UsageText()));
-    return kUsageStatus;
-  }
-  if (NamesStandardInputTwice(names)) {
-    ShowUsage(std::string(UsageText()) + "\nstandard input, \"-\", can be named only once");
-    return kUsageStatus;
-  }
+  const std::vector<std::string>& names = request.names;
   int status = 0;
   std::vector<FailedFile> failures;
   std::vector<std::string> notes;
   for (std::size_t index = 0; index < names.size(); ++index) {
     const std::string& name = names[index];
     BeginFile(name, index, names.size(), name == kStandardInputName);
-    const FileOutcome outcome = ConvertFile(name, switches.ports, switches.portsGiven);
+    const FileOutcome outcome = ConvertOneInput(name, request.ports, request.portsGiven);
     if (!outcome.portsNote.empty()) ReportNote(outcome.portsNote);
     if (!outcome.information.empty()) ReportNote(outcome.information);
     if (!outcome.note.empty()) {
       ReportNote(outcome.note);
-      notes.push_back(PortNumberingBrief(name, switches.ports));
+      notes.push_back(PortNumberingBrief(name, request.ports));
     }
     // Informs only: the table is whole, in another place than its name says.
     if (!outcome.movedNote.empty()) ReportNote(outcome.movedNote);

@@ -1,0 +1,189 @@
+#include "run/command_line.h"
+
+#include <algorithm>
+#include <iterator>
+#include <utility>
+
+#include "failure/failure.h"
+
+namespace tarnwick {
+namespace {
+
+// What --ports takes, for the usage failures.
+constexpr const char* kPortsExpected =
+    "it takes A,B,C,D, the ports 1 to 4 each once: the input pair A (+) and B (-), the output "
+    "pair C (+) and D (-)";
+
+// Reads the value of --ports into `ports`; what is wrong with it, or empty.
+std::string ReadPorts(std::string_view value, Ports& ports) {
+  const std::string shown = "--ports " + QuoteText(value) + ": ";
+  if (value.empty()) return std::string("--ports needs a value; ") + kPortsExpected;
+  if (value.find_first_not_of("0123456789,") != std::string_view::npos) {
+    return shown + "only digits and commas; " + kPortsExpected;
+  }
+  std::vector<std::string_view> parts;
+  for (std::size_t at = 0;;) {
+    const std::size_t comma = value.find(',', at);
+    parts.push_back(value.substr(at, comma == std::string_view::npos ? comma : comma - at));
+    if (comma == std::string_view::npos) break;
+    at = comma + 1;
+  }
+  if (parts.size() != 4) {
+    const char* const counts[] = {"", "one port", "two ports", "three ports", "", "five ports"};
+    return shown +
+           (parts.size() < 6 ? std::string(counts[parts.size()])
+                             : std::to_string(parts.size()) + " ports") +
+           "; " + kPortsExpected;
+  }
+  int taken[4] = {};
+  for (int i = 0; i < 4; ++i) {
+    const std::string_view part = parts[static_cast<std::size_t>(i)];
+    if (part.empty()) return shown + "a port is missing between commas; " + kPortsExpected;
+    if (part.size() != 1 || part[0] < '1' || part[0] > '4') {
+      return shown + "port " + std::string(part) + " is not one of 1 to 4; " + kPortsExpected;
+    }
+    taken[i] = part[0] - '0';
+    for (int j = 0; j < i; ++j) {
+      if (taken[j] == taken[i]) {
+        return shown + "port " + std::string(part) + " is named twice; " + kPortsExpected;
+      }
+    }
+  }
+  ports = {taken[0], taken[1], taken[2], taken[3]};
+  return {};
+}
+
+// The switches that lead the arguments, and the command line of the names after them.
+struct Switches {
+  Ports ports;
+  bool portsGiven = false;
+  CommandLine names;
+  std::string problem;  // what is wrong with the switches, for the usage failure; or empty
+};
+
+bool IsSwitch(std::string_view argument) {
+  return argument.size() > 2 && argument.substr(0, 2) == "--";
+}
+
+// Only where no file has the whole text's name are the arguments read one by one, and only
+// then are the leading ones switches: every command that named a file still names it.
+Switches ReadSwitches(const CommandLine& commandLine, const NameLookup& lookup) {
+  Switches switches{kDefaultPorts, false, commandLine, {}};
+  const std::vector<std::string>& arguments = commandLine.arguments;
+  if (arguments.empty() || (!IsSwitch(arguments.front()) && arguments.front() != kEndOfSwitches) ||
+      lookup.exists(CleanArgumentText(commandLine.text))) {
+    return switches;
+  }
+  bool portsGiven = false;
+  std::size_t at = 0;
+  while (at < arguments.size()) {
+    const std::string& argument = arguments[at++];
+    if (argument == kEndOfSwitches) break;
+    if (!IsSwitch(argument)) {
+      --at;
+      break;
+    }
+    std::string_view value;
+    if (argument == "--ports") {
+      if (at < arguments.size()) value = arguments[at++];
+    } else if (argument.rfind("--ports=", 0) == 0) {
+      value = std::string_view(argument).substr(8);
+    } else {
+      switches.problem = QuoteText(argument) +
+                         " is not a switch; the one switch is --ports A,B,C,D, before the names";
+      return switches;
+    }
+    if (portsGiven) {
+      switches.problem = "--ports is given twice; give it once, before the names";
+      return switches;
+    }
+    portsGiven = true;
+    switches.portsGiven = true;
+    switches.problem = ReadPorts(value, switches.ports);
+    if (!switches.problem.empty()) return switches;
+  }
+  switches.names.arguments.assign(arguments.begin() + static_cast<std::ptrdiff_t>(at),
+                                  arguments.end());
+  switches.names.text.clear();
+  for (const std::string& name : switches.names.arguments) {
+    if (!switches.names.text.empty()) switches.names.text += ' ';
+    switches.names.text += name;
+  }
+  return switches;
+}
+
+// The files to convert, in order: the cleaned text as one name, unless no file of that name
+// exists and the arguments name two or more, which are then the names; each name then as
+// `lookup.expand` gives it. Empty when the cleaned text is.
+std::vector<std::string> InputNames(const CommandLine& commandLine, const NameLookup& lookup) {
+  std::string cleaned = CleanArgumentText(commandLine.text);
+  if (cleaned.empty()) return {};
+  // The whole text as one name comes first, so that every command that named one file, spaces
+  // and all, still names it.
+  std::vector<std::string> given = commandLine.arguments;
+  if (commandLine.arguments.size() < 2 || lookup.exists(cleaned)) given = {std::move(cleaned)};
+  std::vector<std::string> names;
+  for (const std::string& name : given) {
+    std::vector<std::string> files = lookup.expand(name);
+    names.insert(names.end(), std::make_move_iterator(files.begin()),
+                 std::make_move_iterator(files.end()));
+  }
+  return names;
+}
+
+Request Shown(Answer answer, std::string text, int status) {
+  Request request;
+  request.answer = answer;
+  request.text = std::move(text);
+  request.status = status;
+  return request;
+}
+
+}  // namespace
+
+std::string CleanArgumentText(std::string_view raw) {
+  const std::size_t first = raw.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  raw = raw.substr(first, raw.find_last_not_of(' ') - first + 1);
+  if (raw.size() >= 2 && raw.front() == '"' && raw.back() == '"') {
+    raw = raw.substr(1, raw.size() - 2);
+  }
+  return std::string(raw);
+}
+
+Request ReadRequest(const CommandLine& commandLine, const NameLookup& lookup) {
+  // Before the names: a switch such as "/?" would be taken for a pattern.
+  if (commandLine.arguments.size() == 1) {
+    const std::string& only = commandLine.arguments.front();
+    if (IsUsageSwitch(only)) return Shown(Answer::kUsage, std::string(UsageText()), 0);
+    if (only == "-h" || only == "--help") {
+      return Shown(Answer::kInformation,
+                   std::string(UsageText()) +
+                       "\nWrites the differential insertion loss SDD21 of each four-port "
+                       "Touchstone file into a .csv file beside it.\n"
+                       "--ports A,B,C,D  the input pair A (+), B (-) and the output pair C (+), "
+                       "D (-); 1,3,2,4 unless given\n"
+                       "--               ends the switches: every argument after it is a name",
+                   0);
+    }
+    if (only == "--version") return Shown(Answer::kInformation, "tarnwick " TARNWICK_VERSION, 0);
+  }
+  const Switches switches = ReadSwitches(commandLine, lookup);
+  if (!switches.problem.empty()) {
+    return Shown(Answer::kUsage, "tarnwick: " + switches.problem, kUsageStatus);
+  }
+  Request request;
+  request.ports = switches.ports;
+  request.portsGiven = switches.portsGiven;
+  request.names = InputNames(switches.names, lookup);
+  if (request.names.empty()) return Shown(Answer::kUsage, std::string(UsageText()), kUsageStatus);
+  // Standard input can be read only once.
+  if (std::count(request.names.begin(), request.names.end(), kStandardInputName) > 1) {
+    return Shown(Answer::kUsage,
+                 std::string(UsageText()) + "\nstandard input, \"-\", can be named only once",
+                 kUsageStatus);
+  }
+  return request;
+}
+
+}  // namespace tarnwick
