@@ -46,8 +46,8 @@ NameLookup FolderHolding(std::set<std::string> others) {
 TEST(ReadRequest, TellsWhatEachArgumentListAsksFor) {
   const std::string usage(UsageText());
   const std::string portsExpected =
-      "; it takes A,B,C,D, the ports 1 to 4 each once: the input pair A (+) and B (-), the "
-      "output pair C (+) and D (-)";
+      "; it takes A,B,C,D, four different ports 1 to 99 of the file: the input pair A (+) and B "
+      "(-), the output pair C (+) and D (-)";
 #ifdef _WIN32
   const Request help = {Answer::kUsage, usage, 0, kDefaultPorts, {}};
   const Request slashQuestionMark = help;
@@ -119,8 +119,11 @@ TEST(ReadRequest, TellsWhatEachArgumentListAsksFor) {
       // Usage failures.
       {{"--ports"}, failure("--ports needs a value" + portsExpected)},
       {{"--ports=", "a.s4p"}, failure("--ports needs a value" + portsExpected)},
-      {{"--ports", "1,2,5,4", "a.s4p"},
-       failure("--ports \"1,2,5,4\": port 5 is not one of 1 to 4" + portsExpected)},
+      {{"--ports", "1,12,99,4", "a.s4p"}, convert({"a.s4p"}, Ports{1, 12, 99, 4})},
+      {{"--ports", "1,2,100,4", "a.s4p"},
+       failure("--ports \"1,2,100,4\": port 100 is not one of 1 to 99" + portsExpected)},
+      {{"--ports", "1,2,05,4", "a.s4p"},
+       failure("--ports \"1,2,05,4\": port 05 is not one of 1 to 99" + portsExpected)},
       {{"--ports", "1,2,3,4,1", "a.s4p"},
        failure("--ports \"1,2,3,4,1\": five ports" + portsExpected)},
       {{"--ports", "--", "a.s4p"},

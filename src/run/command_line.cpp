@@ -11,8 +11,8 @@ namespace {
 
 // What --ports takes, for the usage failures.
 constexpr const char* kPortsExpected =
-    "it takes A,B,C,D, the ports 1 to 4 each once: the input pair A (+) and B (-), the output "
-    "pair C (+) and D (-)";
+    "it takes A,B,C,D, four different ports 1 to 99 of the file: the input pair A (+) and B (-), "
+    "the output pair C (+) and D (-)";
 
 // Reads the value of --ports into `ports`; what is wrong with it, or empty.
 std::string ReadPorts(std::string_view value, Ports& ports) {
@@ -39,10 +39,14 @@ std::string ReadPorts(std::string_view value, Ports& ports) {
   for (int i = 0; i < 4; ++i) {
     const std::string_view part = parts[static_cast<std::size_t>(i)];
     if (part.empty()) return shown + "a port is missing between commas; " + kPortsExpected;
-    if (part.size() != 1 || part[0] < '1' || part[0] > '4') {
-      return shown + "port " + std::string(part) + " is not one of 1 to 4; " + kPortsExpected;
+    // Only digits are left: one or two, without a leading zero.
+    const int port = part.size() > 2 || part[0] == '0' ? 0
+                     : part.size() == 2                ? 10 * (part[0] - '0') + (part[1] - '0')
+                                                       : part[0] - '0';
+    if (port < 1 || port > kMaxPorts) {
+      return shown + "port " + std::string(part) + " is not one of 1 to 99; " + kPortsExpected;
     }
-    taken[i] = part[0] - '0';
+    taken[i] = port;
     for (int j = 0; j < i; ++j) {
       if (taken[j] == taken[i]) {
         return shown + "port " + std::string(part) + " is named twice; " + kPortsExpected;

@@ -53,7 +53,7 @@ std::string CleanArgumentText(std::string_view raw);
 // does, "--version" alone its version. Then, where no file has the name of the whole text, the
 // arguments that lead it and begin with "--" are switches, up to "--", which ends them:
 // "--ports A,B,C,D" (or "--ports=A,B,C,D") names the pairs read in every file; any other
-// switch, a value that is not four different ports 1 to 4, or the switch given twice is a usage
+// switch, a value that is not four different ports 1 to 99, or the switch given twice is a usage
 // failure, one line, status kUsageStatus. Then the names: the remaining text as one name, unless
 // no file of that name exists and there are two or more arguments, which are then the names;
 // each name as `lookup.expand` gives it. No name at all is the usage, and "-" (standard input)
