@@ -1030,6 +1030,21 @@ TEST(Names, ALongPathOpensAndItsResultStaysBesideIt) {
   EXPECT_EQ(Leftovers(folder / relative), std::vector<std::string>());
 }
 
+TEST(Names, AResultWhoseNameFitsIsWrittenWhateverItsLength) {
+  // The longest file name is 255 bytes; the temporary result's name keeps within it.
+  for (const std::string& stem :
+       {std::string(235, 'a'), std::string(251, 'b'), std::string(244, 'c') + "M\xC3\xBCller"}) {
+    const fs::path folder = NewFolder();
+    WriteFile(folder / (stem + ".s4p"), kGoodFile);
+    const Outcome outcome = RunProgram(folder, {stem + ".s4p"});
+    const std::string what = std::to_string(stem.size() + 4) + " bytes";
+    EXPECT_EQ(outcome.status, 0) << what << ": " << outcome.errors;
+    ExpectSameTable(ReadFile(folder / (stem + ".csv")), std::string(kHeader) + kGoodRow,
+                    what.c_str());
+    EXPECT_EQ(Leftovers(folder), std::vector<std::string>()) << what;
+  }
+}
+
 // Each failure: its exit status, its line on standard error, and what the result file holds.
 struct FailureCase {
   const char* what;
@@ -1855,6 +1870,65 @@ TEST(StandardInput, AReaderThatHasGoneIsAFailedWrite) {
   EXPECT_EQ(ReadFile(ErrorsPath(folder)),
             "tarnwick: failure 19: read or write error: standard output: broken pipe\n");
   EXPECT_TRUE(fs::is_empty(folder));
+}
+
+TEST(StandardInput, AClosedStandardStreamIsAFailedReadOrWrite) {
+  if (!kPosix) GTEST_SKIP() << "closes POSIX descriptors";
+  struct Case {
+    const char* what;
+    std::vector<std::string> arguments;
+    std::vector<int> closed;
+    int status;
+    const char* errors;
+    const char* output;  // what standard output, a file when it is open, receives
+    const char* result;  // board.csv afterwards, or nullptr for none
+  };
+  const std::string header = kHeader;
+  const std::string table = header + kGoodRow;
+  const Case cases[] = {
+      {"- >&-",
+       {"-"},
+       {1},
+       19,
+       "tarnwick: failure 19: read or write error: standard output: bad file descriptor\n",
+       "",
+       nullptr},
+      {"- <&-",
+       {"-"},
+       {0},
+       19,
+       "tarnwick: failure 19: read or write error: standard input: bad file descriptor\n",
+       kHeader,
+       nullptr},
+      // The streams are closed, but the files the program opens take none of their numbers.
+      {"board.s4p <&- >&-", {"board.s4p"}, {0, 1}, 0, "", "", table.c_str()},
+  };
+  for (const Case& c : cases) {
+    const fs::path folder = NewFolder();
+    const fs::path input = folder.parent_path() / (folder.filename().string() + ".s4p");
+    const fs::path output = folder.parent_path() / (folder.filename().string() + ".out");
+    WriteFile(input, kGoodFile);
+    WriteFile(folder / "board.s4p", kGoodFile);
+    fs::remove(output);
+    const pid_t child = StartProgram(folder, c.arguments, ErrorsPath(folder), "", [&] {
+      dup2(open(input.c_str(), O_RDONLY), 0);
+      dup2(open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
+      for (const int fd : c.closed) close(fd);
+    });
+    ASSERT_GE(child, 0);
+    const int status = WaitFor(child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == c.status) << c.what << " " << status;
+    EXPECT_EQ(ReadFile(ErrorsPath(folder)), c.errors) << c.what;
+    EXPECT_EQ(ReadFile(output), c.output) << c.what;
+    fs::remove(folder / "board.s4p");
+    if (c.result == nullptr) {
+      EXPECT_TRUE(fs::is_empty(folder)) << c.what;
+    } else {
+      EXPECT_EQ(ReadFile(folder / "board.csv"), c.result) << c.what;
+      fs::remove(folder / "board.csv");
+      EXPECT_TRUE(fs::is_empty(folder)) << c.what;
+    }
+  }
 }
 
 TEST(Results, AClosedStandardErrorLosesTheReportsNotTheResults) {

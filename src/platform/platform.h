@@ -27,12 +27,13 @@ struct CommandLine {
 };
 
 // Sets the process up for its runs, once, before anything else. Where there are signals: a
-// standard stream that is closed is opened on the null device; a write to a closed pipe or past
-// the file-size limit fails (EPIPE, EFBIG) instead of ending the process; and the first signal
-// that would end the process and may be caught removes the temporary result being written, says
-// in one line what is on disk (see BeginFile), and ends the process by that signal, however many
-// follow it. Signals ignored when the program started stay ignored. Nothing on Windows. Never
-// fails.
+// standard stream that is closed is opened on the null device, so that no file takes its number,
+// for the other direction, so that reading or writing it still fails as on a closed stream; a
+// write to a closed pipe or past the file-size limit fails (EPIPE, EFBIG) instead of ending the
+// process; and the first signal that would end the process and may be caught removes the
+// temporary result being written, says in one line what is on disk (see BeginFile), and ends the
+// process by that signal, however many follow it. Signals ignored when the program started stay
+// ignored. Nothing on Windows. Never fails.
 void PrepareProcess();
 
 // Starts a thread that runs `work`, with the stop signals held off from its first instruction

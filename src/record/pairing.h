@@ -1,10 +1,16 @@
-// Which elements of a record make SDD21: the pairs of single-ended ports the user names, or the
-// one element a mixed-mode file declares as SDD21. Made once per run from the ports and once
-// per file from what the file declares; every reader and writer of those elements takes it.
+// Which elements of a record make SDD21 and the other terms a table shows: the pairs of
+// single-ended ports the user names, or the elements a mixed-mode file declares as those terms.
+// Made once per run from the ports and terms asked and once per file from what the file
+// declares; every reader and writer of those elements takes it.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "record/terms.h"
 
 namespace tarnwick {
 
@@ -39,27 +45,67 @@ constexpr Element ElementOf(int row, int column) {
   return {static_cast<std::int8_t>(row), static_cast<std::int8_t>(column)};
 }
 
-// What SDD21 reads of a record, and how. Its elements are the table's: rows and columns 1 to 4,
-// each standing for the file's port portOfSlot[] (a four-port file's own, in place).
+// One term of one pairing: a level column in the table, and its phase column where asked; and
+// the elements it is made of.
+struct TermColumn {
+  Term term;
+  Ports ports;
+  // Single-ended: the elements S_{i+ j+}, S_{i- j+}, S_{i+ j-} and S_{i- j-}, where i+ and i- are
+  // the ports of the row's pair and j+ and j- those of the column's, each added or, where
+  // `negative`, taken away, left to right, and the sum halved: the order that SDD21 has always
+  // been summed in, (S_CA - S_DA - S_CB + S_DB) / 2. Mixed-mode: elements[0] alone, its sign
+  // turned where negative[0] (the file's pair is of the other polarity).
+  Element elements[4] = {};
+  bool negative[4] = {};
+  friend bool operator==(const TermColumn&, const TermColumn&) = default;
+};
+
+// What the user asks a table to show: the terms of each pairing in turn, each term's level in
+// decibels followed by its phase where `phase`.
+struct TableRequest {
+  std::vector<Ports> pairings{Ports{}};
+  std::vector<Term> terms{kSdd21};
+  bool phase = false;
+  friend bool operator==(const TableRequest&, const TableRequest&) = default;
+};
+
+// Each port 0 to kMaxPorts in its own place.
+using PortMap = std::array<std::int8_t, kMaxPorts + 1>;
+constexpr PortMap kEveryPortInPlace = [] {
+  PortMap map{};
+  for (int port = 0; port <= kMaxPorts; ++port) map[std::size_t(port)] = std::int8_t(port);
+  return map;
+}();
+
+// What SDD21 and the other terms read of a record, and how. Its elements are the table's: rows
+// and columns standing for the file's ports portOfSlot[], each in its own place until
+// PlaceTablePorts gives them rows 1 to 4; its ports are the file's.
 struct Pairing {
-  Ports ports;  // the pairs asked for, kept even where a mixed-mode file's element is read
-  // The file's port that each row and column 1-4 of the table holds, 0 where none; and the
-  // reverse, the table's row and column of each port 1-99 of the file, 0 for a port it leaves
-  // out. In a four-port file every port in its own place; in a larger one the ports read, in
-  // ascending order, so that the table is the matrix of those ports alone.
-  std::int8_t portOfSlot[5] = {0, 1, 2, 3, 4};
-  std::int8_t slotOfPort[kMaxPorts + 1] = {0, 1, 2, 3, 4};
-  // Single-ended: SDD21 = (S_CA - S_DA - S_CB + S_DB) / 2, terms in this order and summed left to
-  // right. Mixed-mode: the magnitude of terms[0] alone, the file's own SDD21.
+  // The file's port that each row and column of the table holds, 0 where none; and the reverse,
+  // the table's row and column of each port 1-99 of the file, 0 for a port it leaves out.
+  PortMap portOfSlot = kEveryPortInPlace;
+  PortMap slotOfPort = kEveryPortInPlace;
+  // The first pairs asked for, whose SDD21 the note and the failures follow; kept even where a
+  // mixed-mode file's elements are read.
+  Ports ports;
+  // SDD21 of `ports` for the table of SDD21 alone. Single-ended: (S_CA - S_DA - S_CB + S_DB) / 2,
+  // terms in this order and summed left to right. Mixed-mode: the magnitude of terms[0] alone,
+  // the file's own SDD21.
   bool mixedMode = false;
   Element terms[4] = {};
   // The through paths of these pairs (S_CA, S_DB) and of the other way's (S_BA, S_DC), which
   // the note on the port numbering compares; none for mixed-mode data.
   Element through[2] = {};
   Element crossed[2] = {};
-  // For each row 1-4 of a full matrix, bit c - 1 set when SDD21 reads the element in column c:
-  // those values are converted, every other value only checked.
+  // For each row 1-4 of a full matrix, bit c - 1 set when a term asked reads the element in
+  // column c: those values are converted, every other value only checked.
   std::uint8_t convertedColumns[5] = {};
+  // The table's columns in order, and how they are named: the table of SDD21 alone in decibels,
+  // whose values come from `terms`, or one with a pairing's ports in every name.
+  std::vector<TermColumn> columns;
+  bool phase = false;
+  bool sdd21Alone = true;
+  bool severalPairings = false;
   friend bool operator==(const Pairing&, const Pairing&) = default;
 };
 
@@ -69,70 +115,162 @@ constexpr bool ReadsElement(const Pairing& pairing, int row, int column) {
          ((pairing.convertedColumns[row] >> (column - 1)) & 1) != 0;
 }
 
-// Gives the table of a file of `filePorts` ports its ports: in a four-port file each its own,
-// in any other the `count` ports of `read` (all different, 1 to kMaxPorts) in ascending order.
-// Never fails.
-constexpr void PlaceTablePorts(Pairing& pairing, int filePorts, const int* read, int count) {
-  if (filePorts == 4) return;
-  for (std::int8_t& slot : pairing.slotOfPort) slot = 0;
-  for (std::int8_t& port : pairing.portOfSlot) port = 0;
-  int sorted[4] = {};
-  for (int i = 0; i < count; ++i) {
-    int at = i;
-    while (at > 0 && sorted[at - 1] > read[i]) {
-      sorted[at] = sorted[at - 1];
-      --at;
+// Marks the element `element` as one that a term reads; one of a port beyond 4 waits for
+// PlaceTablePorts. Never fails.
+constexpr void MarkConverted(Pairing& pairing, Element element) {
+  if (element.row < 1 || element.row > 4 || element.column < 1 || element.column > 4) return;
+  pairing.convertedColumns[element.row] = static_cast<std::uint8_t>(
+      pairing.convertedColumns[element.row] | (1u << (element.column - 1)));
+}
+
+// The single-ended column of `term` under `ports`. Never fails.
+inline TermColumn SingleEndedColumn(Term term, Ports ports) {
+  const int rowPlus = term.rowPair == 1 ? ports.a : ports.c;
+  const int rowMinus = term.rowPair == 1 ? ports.b : ports.d;
+  const int columnPlus = term.columnPair == 1 ? ports.a : ports.c;
+  const int columnMinus = term.columnPair == 1 ? ports.b : ports.d;
+  // The minus port of a differential mode counts with the sign -1, of a common mode with +1.
+  const bool rowMinusNegative = !term.rowCommon;
+  const bool columnMinusNegative = !term.columnCommon;
+  TermColumn column;
+  column.term = term;
+  column.ports = ports;
+  column.elements[0] = ElementOf(rowPlus, columnPlus);
+  column.elements[1] = ElementOf(rowMinus, columnPlus);
+  column.elements[2] = ElementOf(rowPlus, columnMinus);
+  column.elements[3] = ElementOf(rowMinus, columnMinus);
+  column.negative[1] = rowMinusNegative;
+  column.negative[2] = columnMinusNegative;
+  column.negative[3] = rowMinusNegative != columnMinusNegative;
+  return column;
+}
+
+// The pairing of single-ended data that `request` asks for: its first pairs are the ones SDD21's
+// fast path, the note and the failures follow. The pairs must each be 1 to 4 and all different,
+// and the lists not empty. Never fails.
+inline Pairing SingleEndedPairing(const TableRequest& request) {
+  Pairing pairing;
+  const Ports ports = request.pairings.front();
+  pairing.ports = ports;
+  pairing.terms[0] = ElementOf(ports.c, ports.a);
+  pairing.terms[1] = ElementOf(ports.d, ports.a);
+  pairing.terms[2] = ElementOf(ports.c, ports.b);
+  pairing.terms[3] = ElementOf(ports.d, ports.b);
+  pairing.through[0] = ElementOf(ports.c, ports.a);
+  pairing.through[1] = ElementOf(ports.d, ports.b);
+  pairing.crossed[0] = ElementOf(ports.b, ports.a);
+  pairing.crossed[1] = ElementOf(ports.d, ports.c);
+  for (const Ports pairs : request.pairings) {
+    for (const Term term : request.terms) {
+      pairing.columns.push_back(SingleEndedColumn(term, pairs));
+      for (const Element element : pairing.columns.back().elements) MarkConverted(pairing, element);
     }
-    sorted[at] = read[i];
   }
-  for (int slot = 1; slot <= count; ++slot) {
-    pairing.portOfSlot[slot] = static_cast<std::int8_t>(sorted[slot - 1]);
-    pairing.slotOfPort[sorted[slot - 1]] = static_cast<std::int8_t>(slot);
-  }
-}
-
-// The pairing of single-ended data with `ports`, which must each be 1 to kMaxPorts (to 4 in a
-// four-port file) and all different, in a file of `filePorts` ports. Never fails.
-constexpr Pairing SingleEndedPairing(Ports ports, int filePorts = 4) {
-  Pairing pairing;
-  pairing.ports = ports;
-  const int read[4] = {ports.a, ports.b, ports.c, ports.d};
-  PlaceTablePorts(pairing, filePorts, read, 4);
-  const int a = pairing.slotOfPort[ports.a];
-  const int b = pairing.slotOfPort[ports.b];
-  const int c = pairing.slotOfPort[ports.c];
-  const int d = pairing.slotOfPort[ports.d];
-  pairing.terms[0] = ElementOf(c, a);
-  pairing.terms[1] = ElementOf(d, a);
-  pairing.terms[2] = ElementOf(c, b);
-  pairing.terms[3] = ElementOf(d, b);
-  pairing.through[0] = ElementOf(c, a);
-  pairing.through[1] = ElementOf(d, b);
-  pairing.crossed[0] = ElementOf(b, a);
-  pairing.crossed[1] = ElementOf(d, c);
-  for (const Element term : pairing.terms) {
-    pairing.convertedColumns[term.row] =
-        static_cast<std::uint8_t>(pairing.convertedColumns[term.row] | (1u << (term.column - 1)));
-  }
+  pairing.phase = request.phase;
+  pairing.severalPairings = request.pairings.size() > 1;
+  pairing.sdd21Alone = !request.phase && !pairing.severalPairings && request.terms.size() == 1 &&
+                       request.terms.front() == kSdd21;
   return pairing;
 }
 
-// The pairing of mixed-mode data whose SDD21 is element (row, column) of a file of `filePorts`
-// ports, row and column different, with the pairs asked for kept as `ports`. Never fails.
-constexpr Pairing MixedModePairing(int row, int column, Ports ports, int filePorts = 4) {
-  Pairing pairing;
-  pairing.ports = ports;
+// The pairing of single-ended data with `ports`, SDD21 alone. Never fails.
+inline Pairing SingleEndedPairing(Ports ports) { return SingleEndedPairing(TableRequest{{ports}}); }
+
+// The pairing of mixed-mode data: `asked` with its columns read from the elements a file
+// declares, `elements[k]` and `negative[k]` for column k, and SDD21's fast path from `sdd21`
+// where the columns are SDD21 alone. Never fails.
+inline Pairing MixedModePairing(const Pairing& asked, const std::vector<Element>& elements,
+                                const std::vector<bool>& negative) {
+  Pairing pairing = asked;
   pairing.mixedMode = true;
-  const int read[2] = {row, column};
-  PlaceTablePorts(pairing, filePorts, read, 2);
-  const int r = pairing.slotOfPort[row];
-  const int c = pairing.slotOfPort[column];
-  pairing.terms[0] = ElementOf(r, c);
-  pairing.convertedColumns[r] = static_cast<std::uint8_t>(1u << (c - 1));
+  for (std::uint8_t& converted : pairing.convertedColumns) converted = 0;
+  for (std::size_t k = 0; k < pairing.columns.size(); ++k) {
+    TermColumn& column = pairing.columns[k];
+    column.elements[0] = elements[k];
+    column.negative[0] = negative[k];
+    for (int i = 1; i < 4; ++i) {
+      column.elements[i] = {};
+      column.negative[i] = false;
+    }
+    MarkConverted(pairing, elements[k]);
+  }
+  pairing.terms[0] = pairing.sdd21Alone ? elements.front() : Element{};
+  for (int i = 1; i < 4; ++i) pairing.terms[i] = {};
+  pairing.through[0] = pairing.through[1] = pairing.crossed[0] = pairing.crossed[1] = {};
   return pairing;
 }
 
-inline constexpr Pairing kDefaultPairing = SingleEndedPairing(kDefaultPorts);
+// The pairing of mixed-mode data whose SDD21 is element (row, column), with the pairs asked for
+// kept as `ports`, SDD21 alone. Never fails.
+inline Pairing MixedModePairing(int row, int column, Ports ports) {
+  return MixedModePairing(SingleEndedPairing(ports), {ElementOf(row, column)}, {false});
+}
+
+// Places the ports that `pairing` reads in the rows and columns 1 to 4 of the record's table of
+// a file of `filePorts` ports, its elements moving with them: in a four-port file each port in
+// its own place, in any other the ports read in ascending order, so that the table is the
+// matrix of those ports alone and keeps the file's order of rows. False, the pairing unchanged,
+// where they are more than four; in a four-port file, pairs of ports beyond 4 are left as they
+// are. Never fails.
+inline bool PlaceTablePorts(Pairing& pairing, int filePorts) {
+  const auto inFile = [&](Element element) {
+    return ElementOf(pairing.portOfSlot[std::size_t(element.row)],
+                     pairing.portOfSlot[std::size_t(element.column)]);
+  };
+  bool read[kMaxPorts + 1] = {};
+  const auto take = [&](int port) { read[port] = port >= 1 && port <= kMaxPorts; };
+  const auto takeElement = [&](Element element) {
+    const Element e = inFile(element);
+    take(e.row);
+    take(e.column);
+  };
+  if (!pairing.mixedMode) {
+    for (const int port : {pairing.ports.a, pairing.ports.b, pairing.ports.c, pairing.ports.d}) {
+      take(port);
+    }
+  }
+  for (const TermColumn& column : pairing.columns) {
+    for (const Element element : column.elements) takeElement(element);
+  }
+  for (const Element element : pairing.terms) takeElement(element);
+  // A four-port file's table holds its ports in place; pairs beyond them are refused before any
+  // data, and are kept for a later port count.
+  if (filePorts == 4) {
+    for (int port = 5; port <= kMaxPorts; ++port) {
+      if (read[port]) return true;
+    }
+  }
+  PortMap portOfSlot{};
+  PortMap slotOfPort{};
+  int slots = 0;
+  for (int port = 1; port <= kMaxPorts; ++port) {
+    if (filePorts == 4 ? port > 4 : !read[port]) continue;
+    if (++slots > 4) return false;
+    portOfSlot[std::size_t(slots)] = static_cast<std::int8_t>(port);
+    slotOfPort[std::size_t(port)] = static_cast<std::int8_t>(slots);
+  }
+  const auto moved = [&](Element& element) {
+    const Element e = inFile(element);
+    element = ElementOf(slotOfPort[std::size_t(e.row)], slotOfPort[std::size_t(e.column)]);
+  };
+  for (TermColumn& column : pairing.columns) {
+    for (Element& element : column.elements) moved(element);
+  }
+  for (Element* elements : {pairing.terms, pairing.through, pairing.crossed}) {
+    for (int i = 0; i < (elements == pairing.terms ? 4 : 2); ++i) moved(elements[i]);
+  }
+  for (std::uint8_t& converted : pairing.convertedColumns) converted = 0;
+  for (const TermColumn& column : pairing.columns) {
+    for (const Element element : column.elements) {
+      if (element.row != 0 && element.column != 0) MarkConverted(pairing, element);
+    }
+  }
+  pairing.portOfSlot = portOfSlot;
+  pairing.slotOfPort = slotOfPort;
+  return true;
+}
+
+inline const Pairing kDefaultPairing = SingleEndedPairing(kDefaultPorts);
 
 // A port as messages write it: "3", "12". Never fails.
 inline std::string PortName(int port) { return std::to_string(port); }
@@ -147,8 +285,8 @@ inline std::string ElementName(Element element) {
 // An element of the table under `pairing`, as messages write the file's element it holds.
 // Never fails.
 inline std::string ElementName(const Pairing& pairing, Element element) {
-  return ElementName(
-      ElementOf(pairing.portOfSlot[element.row], pairing.portOfSlot[element.column]));
+  return ElementName(ElementOf(pairing.portOfSlot[std::size_t(element.row)],
+                               pairing.portOfSlot[std::size_t(element.column)]));
 }
 
 // The switch that asks for `ports`, as the user types it: "--ports 1,2,3,4". Never fails.

@@ -1,6 +1,7 @@
 #include "run/line_loop.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "failure/failure.h"
 #include "run/plain_step.h"
@@ -50,11 +51,13 @@ void CompleteRecord(RunState& state) {
     Refuse(state, UnnamedPortsAdvice(reader));
   }
   try {
-    AppendRecordRow(reader, state.out);
+    const int empty = AppendRecordRow(reader, state.out);
+    if (empty >= 0 && state.emptyCell.empty()) state.emptyCell = EmptyCellText(reader, empty);
   } catch (RunFailure& failure) {
     if (failure.where.empty() && failure.elementRow != 0) {
       const int row = HeldRow(reader.settings.matrix, failure.elementRow, failure.elementColumn);
-      failure.where = Where(state, state.rowLines[reader.settings.pairing.portOfSlot[row]]);
+      failure.where =
+          Where(state, state.rowLines[reader.settings.pairing.portOfSlot[std::size_t(row)]]);
     }
     throw;
   }
@@ -69,12 +72,19 @@ void CheckPortsBeforeData(RunState& state) {
   const int ports = reader.settings.ports;
   if (ports < 4) Refuse(state, PortsFile(ports) + "; Tarnwick needs four ports or more");
   if (!reader.declared.portsNamed) return;
-  const Ports named = reader.settings.pairing.ports;
-  for (const int port : {named.a, named.b, named.c, named.d}) {
-    if (port > ports) {
-      Refuse(state, PortsSwitch(named) + " names port " + PortName(port) + ", but this is " +
-                        PortsFile(ports) + ", of ports 1 to " + PortName(ports));
+  std::vector<Ports> named{reader.settings.pairing.ports};
+  for (const TermColumn& column : reader.settings.pairing.columns) named.push_back(column.ports);
+  for (const Ports pairs : named) {
+    for (const int port : {pairs.a, pairs.b, pairs.c, pairs.d}) {
+      if (port > ports) {
+        Refuse(state, PortsSwitch(pairs) + " names port " + PortName(port) + ", but this is " +
+                          PortsFile(ports) + ", of ports 1 to " + PortName(ports));
+      }
     }
+  }
+  if (reader.declared.tooManyPortsRead) {
+    Refuse(state, "the pairs asked for name more than four ports of " + PortsFile(ports) +
+                      "; name pairs of four ports at most in all, and convert again for others");
   }
 }
 
@@ -237,6 +247,7 @@ const char* TakeRun(RunState& state, const FoundRuns& found, const FoundRun& run
   state.out.append(found.out, run.outBegin, run.outEnd - run.outBegin);
   state.lineNumber += run.lines;
   state.reader.records += run.records;
+  if (state.emptyCell.empty()) state.emptyCell = run.emptyCell;
   return run.resume;
 }
 

@@ -109,6 +109,7 @@ struct FileOutcome {
   std::optional<RunFailure> failure;
   std::string note;
   std::string information;  // what a mixed-mode file declares
+  std::string emptyCells;   // that a term was zero and its cells were left empty
   std::string movedNote;    // where the table went with its folder, which was moved
   std::string portsNote;    // that [Number of Ports] and the name's extension differ
 };
@@ -128,7 +129,7 @@ std::optional<RunFailure> ConvertIntoResultFile(RunState& state, std::string& mo
   try {
     const InputFile input(inputName);
     PendingResult result(DeriveResultName(inputName), input);
-    WriteHeader(state.out);
+    WriteHeader(state.out, state.reader.settings.pairing);
     std::optional<RunFailure> inputFailure;
     try {
       ReadRows(state, input, result);
@@ -174,7 +175,7 @@ void WriteOutputRows(std::string& rows) {
 std::optional<RunFailure> ConvertStandardInput(RunState& state) {
   try {
     const FileHandle input = StandardInput();
-    WriteHeader(state.out);
+    WriteHeader(state.out, state.reader.settings.pairing);
     std::optional<RunFailure> inputFailure;
     try {
       // Read in order even from a regular file: standard input begins where its position is.
@@ -218,8 +219,10 @@ FileOutcome ConvertOneInput(const std::string& inputName, Ports ports, bool port
   std::string movedNote;
   std::optional<RunFailure> failure =
       standardInput ? ConvertStandardInput(state) : ConvertIntoResultFile(state, movedNote);
-  return {std::move(failure), std::move(state.note), MixedModeNote(reader, state.inputName),
-          std::move(movedNote), PortCountNote(reader, state.inputName)};
+  std::string emptyCells =
+      state.emptyCell.empty() ? std::string() : EmptyCellNote(state.inputName, state.emptyCell);
+  return {std::move(failure),    std::move(state.note), MixedModeNote(reader, state.inputName),
+          std::move(emptyCells), std::move(movedNote),  PortCountNote(reader, state.inputName)};
 }
 
 }  // namespace
@@ -256,6 +259,7 @@ int Main(const CommandLine& commandLine) {
     const FileOutcome outcome = ConvertOneInput(name, request.ports, request.portsGiven);
     if (!outcome.portsNote.empty()) ReportNote(outcome.portsNote);
     if (!outcome.information.empty()) ReportNote(outcome.information);
+    if (!outcome.emptyCells.empty()) ReportNote(outcome.emptyCells);
     if (!outcome.note.empty()) {
       ReportNote(outcome.note);
       notes.push_back(PortNumberingBrief(name, request.ports));

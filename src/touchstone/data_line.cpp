@@ -97,7 +97,7 @@ bool FeedWideLine(ReaderState& state, std::string_view line) {
   if (keep && !frequencyTaken) kept.assign(std::size_t(2 * ports * ports), 0.0);
   int row = record.lineInRecord;
   int values = record.valuesInRow;
-  int rowSlot = pairing.slotOfPort[row];
+  int rowSlot = pairing.slotOfPort[std::size_t(row)];
   for (;;) {
     while (p != end && IsSeparator(*p)) ++p;
     if (p == end) break;
@@ -128,12 +128,12 @@ bool FeedWideLine(ReaderState& state, std::string_view line) {
       }
       ++row;
       values = 0;
-      rowSlot = pairing.slotOfPort[row];
+      rowSlot = pairing.slotOfPort[std::size_t(row)];
     }
     const int column = FirstColumn(matrix, row) + values / 2;
     const int component = values % 2 + 1;
     ++values;
-    const int columnSlot = rowSlot != 0 ? pairing.slotOfPort[column] : 0;
+    const int columnSlot = rowSlot != 0 ? pairing.slotOfPort[std::size_t(column)] : 0;
     if (keep) {
       const NumberResult number = ReadNumberField(p, end);
       if (number.status != NumberStatus::kOk) {

@@ -167,11 +167,8 @@ int PortCountOfName(std::string_view name) {
 }
 
 void SetPortCount(ReaderState& state, int ports) {
-  LineSettings& settings = state.settings;
-  settings.ports = ports;
-  if (!settings.pairing.mixedMode) {
-    settings.pairing = SingleEndedPairing(settings.pairing.ports, ports);
-  }
+  state.settings.ports = ports;
+  state.declared.tooManyPortsRead = !PlaceTablePorts(state.settings.pairing, ports);
 }
 
 void ApplyOptionLine(ReaderState& state, std::string_view line) {
