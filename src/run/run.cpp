@@ -106,22 +106,21 @@ void ReadRows(RunState& state, const InputFile& input, PendingResult& result) {
 // the table is not the insertion loss, and those that only inform.
 struct FileOutcome {
   std::optional<RunFailure> failure;
-  std::string note;
-  std::string information;  // what a mixed-mode file declares
-  std::string movedNote;    // where the table went with its folder, which was moved
+  Note note;
+  Note information;  // what a mixed-mode file declares
+  Note movedNote;    // where the table went with its folder, which was moved
 };
 
 // The note that the table went with its folder, which was moved while it was written, to
 // `movedTo`.
-std::string MovedNote(const ResultFile& result) {
-  return "note: " + ShowControls(result.path) +
-         ": its folder was moved while the table was written; the table is at " +
-         ShowControls(result.movedTo);
+Note MovedNote(const ResultFile& result) {
+  return {result.path,
+          "its folder was moved while the table was written; the table is at " + result.movedTo};
 }
 
 // The run of one file into the result file beside it: its own state, its own result, its own
 // failure.
-std::optional<RunFailure> ConvertIntoResultFile(RunState& state, std::string& movedNote) {
+std::optional<RunFailure> ConvertIntoResultFile(RunState& state, Note& movedNote) {
   const std::string& inputName = state.inputName;
   try {
     const InputFile input(inputName);
@@ -204,7 +203,7 @@ FileOutcome ConvertOneInput(const std::string& inputName, Ports ports) {
   const bool standardInput = inputName == kStandardInputName;
   state.inputName = standardInput ? "standard input" : inputName;
   state.reader.settings.pairing = SingleEndedPairing(ports);
-  std::string movedNote;
+  Note movedNote;
   std::optional<RunFailure> failure =
       standardInput ? ConvertStandardInput(state) : ConvertIntoResultFile(state, movedNote);
   return {std::move(failure), std::move(state.note), MixedModeNote(state.reader, state.inputName),
@@ -238,21 +237,22 @@ int Main(const CommandLine& commandLine) {
   const std::vector<std::string>& names = request.names;
   int status = 0;
   std::vector<FailedFile> failures;
-  std::vector<std::string> notes;
+  std::vector<Note> notes;
   for (std::size_t index = 0; index < names.size(); ++index) {
     const std::string& name = names[index];
     BeginFile(name, index, names.size(), name == kStandardInputName);
     const FileOutcome outcome = ConvertOneInput(name, request.ports);
-    if (!outcome.information.empty()) ReportNote(outcome.information);
-    if (!outcome.note.empty()) {
-      ReportNote(outcome.note);
+    if (!outcome.information.text.empty()) ReportNote(FormatNote(outcome.information));
+    if (!outcome.note.text.empty()) {
+      ReportNote(FormatNote(outcome.note));
       notes.push_back(PortNumberingBrief(name, request.ports));
     }
     // Informs only: the table is whole, in another place than its name says.
-    if (!outcome.movedNote.empty()) ReportNote(outcome.movedNote);
+    if (!outcome.movedNote.text.empty()) ReportNote(FormatNote(outcome.movedNote));
     if (!outcome.failure) continue;
-    failures.push_back({name, FormatFailure(*outcome.failure)});
-    ReportFailure(failures.back().report);
+    // Standard error's line and the box are two renderings of the same failure.
+    ReportFailure(FormatFailure(*outcome.failure));
+    failures.push_back({name, *outcome.failure});
     if (status == 0) status = static_cast<int>(outcome.failure->code);
   }
   // Every note in the list is worth a box, even when every file converted.
