@@ -31,6 +31,25 @@ std::string Convert(std::string_view input, std::size_t block = 1 << 20,
   return state.out;
 }
 
+// The table of `input` as `request` asks for it, fed in blocks of `block` bytes, or the
+// failure's full report; with the first cell left empty, if any, on a line of its own.
+std::string ConvertTable(std::string_view input, const TableRequest& request,
+                         std::size_t block = 1 << 20) {
+  RunState state;
+  state.inputName = "board.s4p";
+  state.reader.settings.pairing = SingleEndedPairing(request);
+  const auto failure = FailureOf([&] {
+    for (std::size_t at = 0; at < input.size(); at += block) {
+      ConsumeInput(state, input.substr(at, block));
+    }
+    FinishInput(state);
+  });
+  std::string result = state.out;
+  if (failure) result += FormatFailure(*failure);
+  if (!state.emptyCell.empty()) result += "empty: " + state.emptyCell;
+  return result;
+}
+
 // S21 = 1 in RI, so -6.02 dB: one record on lines 2 to 5 of this text.
 constexpr const char* kRecord =
     "1 0 0 0 0 0 0 0 0\n"
@@ -442,6 +461,37 @@ TEST(ConsumeInput, ReadsTheElementThatMixedModeOrderDeclares) {
             std::string(kSingleEnded) +
                 "failure 20: unsupported file: board.s4p line 8: [Mixed-Mode Order] comes after "
                 "data; it must come before them");
+}
+
+TEST(ConsumeInput, ReadsEachTermAsTheElementThatMixedModeOrderDeclares) {
+  // SDD11, SDD21, SDC21 and SCD21, each with its phase.
+  const TableRequest request{{kDefaultPorts}, {TermAt(0), kSdd21, TermAt(6), TermAt(10)}, true};
+  struct Case {
+    const char* order;
+    std::string result;
+  };
+  const Case cases[] = {
+      // S11, S21, S23 and S41 of the file.
+      {"D1,3 D2,4 C1,3 C2,4",
+       "1000000000,-19.1364016932525,5.19442890773481,-13.5163998901907,5.44033203100551,"
+       "-12.4795155218056,14.6208739886317,-7.70318157682324,5.5721978039638\r\n"},
+      // The input pair of the other polarity turns SDD21 and SCD21 by half a turn; SDD11 turns
+      // twice, and SDC21's common mode has no polarity.
+      {"D3,1 D2,4 C1,3 C2,4",
+       "1000000000,-19.1364016932525,5.19442890773481,-13.5163998901907,-174.559667968994,"
+       "-12.4795155218056,14.6208739886317,-7.70318157682324,-174.427802196036\r\n"},
+      {"D1,3 D2,4 S1 S3",
+       "failure 20: unsupported file: board.s4p line 4: [Mixed-Mode Order] \"D1,3 D2,4 S1 S3\" "
+       "holds no common mode of the pair 1,3, which SDC21 of the pairs 1,3 in and 2,4 out "
+       "needs"},
+  };
+  for (const Case& c : cases) {
+    const std::string input =
+        "[Version] 2.0\n# GHz S RI R 50\n[Number of Ports] 4\n"
+        "[Mixed-Mode Order] " +
+        std::string(c.order) + "\n" + DistinctPoint();
+    EXPECT_EQ(ConvertTable(input, request), c.result) << c.order;
+  }
 }
 
 // The analyser's block as it writes it, over four comment lines.

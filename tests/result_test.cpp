@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "decimal/write.h"
+#include "platform/temporary_name.h"
 
 namespace tarnwick {
 namespace {
@@ -81,6 +82,55 @@ TEST(WriteRow, WritesNumbersAsPrintfG15) {
   EXPECT_EQ(out, "\"f(hz)\",\"SDD21(db)\"\r\n1500000000,-3.25\r\n");
 }
 
+TEST(WriteHeader, NamesEachColumnOfTheTableAsked) {
+  struct Case {
+    TableRequest request;
+    const char* header;
+  };
+  const Case cases[] = {
+      {{}, "\"f(hz)\",\"SDD21(db)\""},
+      {{{{1, 2, 3, 4}}}, "\"f(hz)\",\"SDD21(db)\""},
+      {{{kDefaultPorts}, {TermAt(0), kSdd21, TermAt(10)}, false},
+       "\"f(hz)\",\"SDD11(db)\",\"SDD21(db)\",\"SCD21(db)\""},
+      {{{kDefaultPorts}, {kSdd21}, true}, "\"f(hz)\",\"SDD21(db)\",\"SDD21(deg)\""},
+      {{{kDefaultPorts, {1, 2, 3, 4}}, {kSdd21, TermAt(15)}, true},
+       "\"f(hz)\",\"SDD21 1-3>2-4 (db)\",\"SDD21 1-3>2-4 (deg)\",\"SCC22 1-3>2-4 (db)\","
+       "\"SCC22 1-3>2-4 (deg)\",\"SDD21 1-2>3-4 (db)\",\"SDD21 1-2>3-4 (deg)\","
+       "\"SCC22 1-2>3-4 (db)\",\"SCC22 1-2>3-4 (deg)\""},
+  };
+  for (const Case& c : cases) {
+    std::string out;
+    WriteHeader(out, SingleEndedPairing(c.request));
+    EXPECT_EQ(out, std::string(c.header) + "\r\n");
+  }
+  // An empty cell is a comma alone.
+  std::string row;
+  AppendCell(row, -3.5);
+  AppendCell(row, std::numeric_limits<double>::quiet_NaN());
+  AppendCell(row, 0);
+  EXPECT_EQ(row, ",-3.5,,0");
+}
+
+TEST(ReadTermName, TakesTheSixteenTermsInAnyCase) {
+  std::string names;
+  for (int index = 0; index < kTermCount; ++index) {
+    Term term;
+    const std::string name = TermName(TermAt(index));
+    ASSERT_TRUE(ReadTermName(name, term)) << name;
+    EXPECT_EQ(term, TermAt(index));
+    names += name + " ";
+  }
+  EXPECT_EQ(names,
+            "SDD11 SDD12 SDD21 SDD22 SDC11 SDC12 SDC21 SDC22 SCD11 SCD12 SCD21 SCD22 SCC11 SCC12 "
+            "SCC21 SCC22 ");
+  Term term;
+  EXPECT_TRUE(ReadTermName("sCd21", term));
+  EXPECT_EQ(term, TermAt(10));
+  for (const char* text : {"", "SDD", "SDD13", "SDD211", "S21", "SXD21", " SDD21"}) {
+    EXPECT_FALSE(ReadTermName(text, term)) << text;
+  }
+}
+
 // The fast path for the usual range must write exactly what printf writes.
 TEST(WriteRow, AgreesWithPrintfAcrossTheRange) {
   std::mt19937_64 random(7);
@@ -127,6 +177,37 @@ TEST(WriteRow, AgreesWithPrintfOnShortNumbers) {
         ASSERT_EQ(got, expected) << value;
       }
     }
+  }
+}
+
+TEST(TemporaryResultPath, FitsWhereverTheResultsNameFits) {
+  const std::string eAcute = "\xc3\xa9";  // two bytes
+  struct Case {
+    std::string folder;
+    std::string name;
+    std::string kept;  // the part of the name the temporary name keeps
+  };
+  const Case cases[] = {
+      {"", "board.csv", "board.csv"},
+      {"data/", "board.csv", "board.csv"},
+      {"", std::string(238, 'a'), std::string(238, 'a')},
+      {"", std::string(239, 'a'), std::string(238, 'a')},
+      {"data/", std::string(251, 'a') + ".csv", std::string(238, 'a')},
+      // Cut at a character's start, never inside one.
+      {"", std::string(237, 'a') + eAcute + "b.csv", std::string(237, 'a')},
+      {"", std::string(236, 'a') + eAcute + "b.csv", std::string(236, 'a') + eAcute},
+  };
+  for (const Case& c : cases) {
+    const std::string path = TemporaryResultPath(c.folder + c.name, 42);
+    const std::string what = std::to_string(c.name.size()) + " bytes in " + c.folder;
+    const std::string start = c.folder + "." + c.kept + ".tarnwick-";
+    EXPECT_EQ(path.substr(0, start.size()), start) << what;
+    EXPECT_EQ(path.size(), start.size() + 6) << what;
+    EXPECT_LE(path.size() - c.folder.size(), kLongestFileName) << what;
+  }
+  // Another seed, another name, for a result's name of any length.
+  for (const std::string& name : {std::string("board.csv"), std::string(255, 'a')}) {
+    EXPECT_NE(TemporaryResultPath(name, 1), TemporaryResultPath(name, 2)) << name.size();
   }
 }
 

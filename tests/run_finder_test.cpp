@@ -18,19 +18,20 @@ namespace {
 
 // A conversion's whole outcome: its rows, its failure, and how far its state got.
 std::string Outcome(const RunState& state, const std::optional<RunFailure>& failure) {
-  return state.out + (failure ? FormatFailure(*failure) : "no failure") + "\nlines " +
-         std::to_string(state.lineNumber) + ", records " + std::to_string(state.reader.records) +
-         ", line in record " + std::to_string(state.reader.record.lineInRecord);
+  return state.out + (failure ? FormatFailure(*failure) : "no failure") + "\nempty " +
+         state.emptyCell + ", lines " + std::to_string(state.lineNumber) + ", records " +
+         std::to_string(state.reader.records) + ", line in record " +
+         std::to_string(state.reader.record.lineInRecord);
 }
 
 // `input` fed in blocks of `block` bytes; with `lookAhead`, each block is first looked ahead in
 // with the settings of `settings`: the state before the block, or the state after the first.
 enum class Settings { kNone, kCurrent, kAfterFirstBlock };
 std::string Convert(std::string_view input, std::size_t block, Settings settings,
-                    Ports ports = kDefaultPorts) {
+                    const TableRequest& request = {}) {
   RunState state;
   state.inputName = "board.s4p";
-  state.reader.settings.pairing = SingleEndedPairing(ports);
+  state.reader.settings.pairing = SingleEndedPairing(request);
   FoundRuns found;
   LineSettings first;
   const auto failure = FailureOf([&] {
@@ -54,7 +55,17 @@ std::string Convert(std::string_view input, std::size_t block, Settings settings
 // blank lines, CR LF and LF, tabs, a record on one line, values of a thousand and more, option
 // lines that change the format and unit. `fault` adds one bad line halfway, or cuts the last record
 // short.
-enum class Fault { kNone, kBadValue, kOverflow, kZeroMagnitude, kShortRow, kMissingRow, kCutShort };
+// kZeroTerm makes the mode conversions SDC21 and SCD21 of one point exactly zero, not SDD21.
+enum class Fault {
+  kNone,
+  kBadValue,
+  kOverflow,
+  kZeroMagnitude,
+  kZeroTerm,
+  kShortRow,
+  kMissingRow,
+  kCutShort
+};
 std::string Generate(unsigned seed, int records, Fault fault, int oneLinePercent = 1) {
   std::mt19937 random(seed);
   const auto chance = [&](int percent) { return int(random() % 100) < percent; };
@@ -93,6 +104,9 @@ std::string Generate(unsigned seed, int records, Fault fault, int oneLinePercent
             if (fault == Fault::kBadValue && row == 3 && pair == 2) number = "1.2.3";
             if (fault == Fault::kOverflow && row == 2 && pair == 1) number = "1e200";
             if (fault == Fault::kZeroMagnitude && (row == 2 || row == 4)) number = "0";
+            if (fault == Fault::kZeroTerm && (row == 2 || row == 4) && pair % 2 == 1) {
+              number = (row == 2) == (pair == 1) ? "0.5" : "0.25";
+            }
             if (fault == Fault::kShortRow && row == 4 && pair == 4 && part == 1) continue;
           }
           text += space() + number;
@@ -112,28 +126,46 @@ std::string Generate(unsigned seed, int records, Fault fault, int oneLinePercent
 // The pairs a run reads: the default, the other common ones, and the element that an
 // analyser's comments declare as SDD21 (the same points after its Measurements block).
 struct Pairs {
-  Ports ports;
+  TableRequest request;
   bool mixedMode;
 };
-constexpr Pairs kPairs[] = {{kDefaultPorts, false}, {{1, 2, 3, 4}, false}, {kDefaultPorts, true}};
+// Every term with its phase, for two pairings.
+TableRequest EveryTerm() {
+  TableRequest request{{kDefaultPorts, {1, 2, 3, 4}}, {}, true};
+  for (int index = 0; index < kTermCount; ++index) request.terms.push_back(TermAt(index));
+  return request;
+}
+const Pairs kPairs[] = {{{}, false},
+                        {{{{1, 2, 3, 4}}}, false},
+                        {{}, true},
+                        {EveryTerm(), false},
+                        {{{kDefaultPorts}, {TermAt(0), kSdd21, TermAt(6)}, true}, true}};
 constexpr const char* kMixedModeBlock =
     "!S4P File: Measurements: <Sdd11,Sdc11,Sdd12,Sdc12>,\r\n!<Scd11,Scc11,Scd12,Scc12>,\r\n"
     "!<Sdd21,Sdc21,Sdd22,Sdc22>,\r\n!<Scd21,Scc21,Scd22,Scc22>:\r\n";
 
 TEST(FindRuns, GivesWhatReadingEveryLineGives) {
-  for (const Fault fault : {Fault::kNone, Fault::kBadValue, Fault::kOverflow, Fault::kZeroMagnitude,
-                            Fault::kShortRow, Fault::kMissingRow, Fault::kCutShort}) {
+  for (const Fault fault :
+       {Fault::kNone, Fault::kBadValue, Fault::kOverflow, Fault::kZeroMagnitude, Fault::kZeroTerm,
+        Fault::kShortRow, Fault::kMissingRow, Fault::kCutShort}) {
     for (unsigned seed = 1; seed <= 4; ++seed) {
       for (const Pairs& pairs : kPairs) {
         // Mostly four-line points, or mostly one-line points, as many files hold.
         const std::string input = (pairs.mixedMode ? kMixedModeBlock : "") +
                                   Generate(seed, 600, fault, seed % 2 == 0 ? 90 : 1);
-        const std::string expected = Convert(input, 1 << 20, Settings::kNone, pairs.ports);
+        const std::string expected = Convert(input, 1 << 20, Settings::kNone, pairs.request);
+        if (fault == Fault::kZeroTerm && pairs.request.terms.size() == kTermCount) {
+          // Unless an option line has changed the format to one that leaves no exact zero.
+          EXPECT_TRUE(expected.find("\nempty SDC21 1-3>2-4 at ") != std::string::npos ||
+                      expected.find("MA") != std::string::npos ||
+                      expected.find("DB") != std::string::npos)
+              << "seed " << seed;
+        }
         for (const std::size_t block : {97U, 1000U, 4096U, 65536U}) {
           for (const Settings settings : {Settings::kCurrent, Settings::kAfterFirstBlock}) {
-            ASSERT_EQ(Convert(input, block, settings, pairs.ports), expected)
+            ASSERT_EQ(Convert(input, block, settings, pairs.request), expected)
                 << "seed " << seed << ", fault " << int(fault) << ", blocks of " << block
-                << ", ports " << pairs.ports.a << pairs.ports.b << pairs.ports.c << pairs.ports.d
+                << ", columns " << SingleEndedPairing(pairs.request).columns.size()
                 << (pairs.mixedMode ? ", mixed-mode" : "");
           }
         }
@@ -187,7 +219,7 @@ TEST(ConsumeBlocks, GivesWhatReadingEveryLineGivesOnEveryShape) {
     for (const Pairs& pairs : kPairs) {
       const std::string input = (pairs.mixedMode ? kMixedModeBlock : "") +
                                 Generate(7, 3000, fault, fault == Fault::kNone ? 1 : 90);
-      const std::string expected = Convert(input, 1 << 20, Settings::kNone, pairs.ports);
+      const std::string expected = Convert(input, 1 << 20, Settings::kNone, pairs.request);
       for (const PipelineShape shape :
            {PipelineShape{4096, 3}, PipelineShape{65536, 1}, PipelineShape{1000, 0},
             PipelineShape{333, 8}, PipelineShape{2048, 2}, PipelineShape{8192, 8}}) {
@@ -195,7 +227,7 @@ TEST(ConsumeBlocks, GivesWhatReadingEveryLineGivesOnEveryShape) {
         for (const bool positional : {false, true}) {
           RunState state;
           state.inputName = "board.s4p";
-          state.reader.settings.pairing = SingleEndedPairing(pairs.ports);
+          state.reader.settings.pairing = SingleEndedPairing(pairs.request);
           std::uint64_t bytes = 0;
           std::string_view rest = input;
           BlockSteps reads;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "failure/failure.h"
@@ -33,12 +34,6 @@ double Checked(double value, int row, int column, const char* what) {
   if (std::isinf(value)) FailElement(row, column, what);
   return value;
 }
-
-// An element as real and imaginary parts; zero for a format that is none of MA, DB and RI.
-struct Complex {
-  double re = 0;
-  double im = 0;
-};
 
 bool IsZero(Complex element) { return element.re == 0 && element.im == 0; }
 
@@ -136,6 +131,120 @@ double MixedModeDb(const SParamTable& table, DataFormat format, Element element)
   return Decibels(magnitude);
 }
 
+[[noreturn]] void FailSumOverflow(const Element* terms) {
+  FailOverflow("the sum of " + ElementName(terms[0]) + ", " + ElementName(terms[1]) + ", " +
+               ElementName(terms[2]) + " and " + ElementName(terms[3]) +
+               " is beyond the double range");
+}
+
+// |value|; fails when its square overflows.
+double MagnitudeOf(Complex value) {
+  const double re2 = value.re * value.re;
+  const double im2 = value.im * value.im;
+  const double sum = re2 + im2;
+  CheckSquare(sum);
+  return std::sqrt(sum);
+}
+
+// SDD21 of the pairs `p`, summed from the elements `terms` whose values are `t`, is zero. Where
+// all four are zero the pairs may be the other way's, whose through paths these pairs read as
+// isolation.
+[[noreturn]] void FailSdd21Zero(const Complex* t, const Element* terms, Ports p,
+                                DataFormat format) {
+  std::string detail = "the SDD21 magnitude is zero";
+  if (format != DataFormat::kUnknown && IsZero(t[0]) && IsZero(t[1]) && IsZero(t[2]) &&
+      IsZero(t[3])) {
+    detail += "; " + ElementName(terms[0]) + ", " + ElementName(terms[1]) + ", " +
+              ElementName(terms[2]) + " and " + ElementName(terms[3]) +
+              " are all zero: the through paths may be " + ElementName(ElementOf(p.b, p.a)) +
+              " and " + ElementName(ElementOf(p.d, p.c)) + " (ports " + PortName(p.a) + "-" +
+              PortName(p.c) + " in, " + PortName(p.b) + "-" + PortName(p.d) +
+              " out), which this pairing reads as isolation";
+  }
+  FailZero(std::move(detail));
+}
+
+// Element (r, c) as real and imaginary parts, in any format.
+Complex ElementValue(const SParamTable& table, int r, int c, DataFormat format) {
+  switch (format) {
+    case DataFormat::kRealImaginary:
+      return {table.cell[r][c][1], table.cell[r][c][2]};
+    case DataFormat::kMagnitudeAngle:
+    case DataFormat::kDecibelAngle:
+      return ToRealImaginary(table, r, c, format);
+    case DataFormat::kUnknown:
+      break;
+  }
+  return {};
+}
+
+// Radians in degrees: with pi to full precision, so that atan2's half turn is 180 exactly.
+constexpr double kDegreesPerRadian = 180 / 3.14159265358979323846;
+
+// An angle in degrees moved into (-180, 180] and with no negative zero. Exact: fmod is, and
+// adding or taking away 360 from a remainder between 180 and 360 in magnitude is (Sterbenz).
+double NormalisedDegrees(double degrees) {
+  double r = std::fmod(degrees, 360.0);
+  if (r > 180) {
+    r -= 360;
+  } else if (r <= -180) {
+    r += 360;
+  }
+  return r + 0.0;
+}
+
+// The phase of `value` in degrees, in (-180, 180].
+double PhaseOf(Complex value) {
+  const double degrees = std::atan2(value.im, value.re) * kDegreesPerRadian;
+  return degrees <= -180 ? 180 : degrees + 0.0;
+}
+
+// An angle in (-180, 180] turned by half a turn, in (-180, 180].
+double HalfTurned(double degrees) {
+  const double turned = degrees > 0 ? degrees - 180 : degrees + 180;
+  return turned <= -180 ? 180 : turned;
+}
+
+constexpr double kNoValue = std::numeric_limits<double>::quiet_NaN();
+
+// A mixed-mode file's own element as a term: its magnitude in decibels (in DB the level
+// written) and its angle (in MA and DB the angle written, normalised), its sign turned where
+// `negative`.
+TermValue OwnElementTerm(const SParamTable& table, DataFormat format, Element element,
+                         bool negative, bool isSdd21) {
+  const double a = table.cell[element.row][element.column][1];
+  const double b = table.cell[element.row][element.column][2];
+  if (isSdd21) {
+    // The level as SDD21's table has always given it, and its failure on zero.
+    const double db = MixedModeDb(table, format, element);
+    if (format == DataFormat::kRealImaginary) {
+      return {db, PhaseOf(negative ? Complex{-a, -b} : Complex{a, b})};
+    }
+    const double angle = NormalisedDegrees(b);
+    const bool turned = negative != (format == DataFormat::kMagnitudeAngle && a < 0);
+    return {db, turned ? HalfTurned(angle) : angle};
+  }
+  switch (format) {
+    case DataFormat::kDecibelAngle: {
+      const double angle = NormalisedDegrees(b);
+      return {a, negative ? HalfTurned(angle) : angle};
+    }
+    case DataFormat::kMagnitudeAngle: {
+      if (a == 0) break;
+      const double angle = NormalisedDegrees(b);
+      return {Decibels(std::fabs(a)), negative != (a < 0) ? HalfTurned(angle) : angle};
+    }
+    case DataFormat::kRealImaginary: {
+      const double m = MagnitudeOf({a, b});
+      if (m == 0) break;
+      return {Decibels(m), PhaseOf(negative ? Complex{-a, -b} : Complex{a, b})};
+    }
+    case DataFormat::kUnknown:
+      break;
+  }
+  return {kNoValue, kNoValue};
+}
+
 }  // namespace
 
 double ComputeSdd21Db(const SParamTable& table, DataFormat format, const Pairing& pairing) {
@@ -159,31 +268,48 @@ double ComputeSdd21Db(const SParamTable& table, DataFormat format, const Pairing
   // Left to right, each step rounded to double: the sums are not reassociated.
   const double dr = (t[0].re - t[1].re - t[2].re + t[3].re) / 2;
   const double di = (t[0].im - t[1].im - t[2].im + t[3].im) / 2;
-  if (!std::isfinite(dr) || !std::isfinite(di)) {
-    FailOverflow("the sum of " + ElementName(terms[0]) + ", " + ElementName(terms[1]) + ", " +
-                 ElementName(terms[2]) + " and " + ElementName(terms[3]) +
-                 " is beyond the double range");
-  }
-  const double dr2 = dr * dr;
-  const double di2 = di * di;
-  const double sum = dr2 + di2;
-  CheckSquare(sum);
-  const double m = std::sqrt(sum);
-  if (m == 0) {
-    std::string detail = "the SDD21 magnitude is zero";
-    if (format != DataFormat::kUnknown && IsZero(t[0]) && IsZero(t[1]) && IsZero(t[2]) &&
-        IsZero(t[3])) {
-      const Ports p = pairing.ports;
-      detail += "; " + ElementName(terms[0]) + ", " + ElementName(terms[1]) + ", " +
-                ElementName(terms[2]) + " and " + ElementName(terms[3]) +
-                " are all zero: the through paths may be " + ElementName(pairing.crossed[0]) +
-                " and " + ElementName(pairing.crossed[1]) + " (ports " + PortName(p.a) + "-" +
-                PortName(p.c) + " in, " + PortName(p.b) + "-" + PortName(p.d) +
-                " out), which this pairing reads as isolation";
-    }
-    FailZero(std::move(detail));
-  }
+  if (!std::isfinite(dr) || !std::isfinite(di)) FailSumOverflow(terms);
+  const double m = MagnitudeOf({dr, di});
+  if (m == 0) FailSdd21Zero(t, terms, pairing.ports, format);
   return Decibels(m);
+}
+
+void ConvertElements(const SParamTable& table, DataFormat format, const Pairing& pairing,
+                     ElementValues& values) {
+  const bool angles = format == DataFormat::kMagnitudeAngle || format == DataFormat::kDecibelAngle;
+  if (angles && AnyMayFail(table, format)) FailOnFirstOverflow(table, format);
+  if (pairing.mixedMode) return;
+  for (int r = 1; r <= 4; ++r) {
+    for (int c = 1; c <= 4; ++c) {
+      if (ReadsElement(pairing, r, c)) values.value[r][c] = ElementValue(table, r, c, format);
+    }
+  }
+}
+
+TermValue ComputeTerm(const SParamTable& table, const ElementValues& values, DataFormat format,
+                      const Pairing& pairing, const TermColumn& column) {
+  const bool isSdd21 = column.term == kSdd21;
+  if (pairing.mixedMode) {
+    return OwnElementTerm(table, format, column.elements[0], column.negative[0], isSdd21);
+  }
+  Complex t[4];
+  for (int i = 0; i < 4; ++i)
+    t[i] = values.value[column.elements[i].row][column.elements[i].column];
+  // Left to right, each step rounded to double: taking away an element and adding its negation
+  // are the same operation, so SDD21 comes out as its own sum does.
+  Complex sum = t[0];
+  for (int i = 1; i < 4; ++i) {
+    sum.re = column.negative[i] ? sum.re - t[i].re : sum.re + t[i].re;
+    sum.im = column.negative[i] ? sum.im - t[i].im : sum.im + t[i].im;
+  }
+  const Complex value{sum.re / 2, sum.im / 2};
+  if (!std::isfinite(value.re) || !std::isfinite(value.im)) FailSumOverflow(column.elements);
+  const double m = MagnitudeOf(value);
+  if (m == 0) {
+    if (isSdd21) FailSdd21Zero(t, column.elements, column.ports, format);
+    return {kNoValue, kNoValue};
+  }
+  return {Decibels(m), PhaseOf(value)};
 }
 
 }  // namespace tarnwick

@@ -1,4 +1,4 @@
-// Differential insertion loss of a four-port record.
+// Differential insertion loss and the other mixed-mode terms of a four-port record.
 #pragma once
 
 #include "record/pairing.h"
@@ -19,5 +19,39 @@ inline constexpr double kHarmlessBelow = 1000;
 // magnitude is zero, which kUnknown always gives.
 double ComputeSdd21Db(const SParamTable& table, DataFormat format,
                       const Pairing& pairing = kDefaultPairing);
+
+// An element as real and imaginary parts; zero for a format that is none of MA, DB and RI.
+struct Complex {
+  double re = 0;
+  double im = 0;
+};
+
+// The elements of a record that a pairing's terms read, as real and imaginary parts.
+struct ElementValues {
+  Complex value[5][5];
+};
+
+// A term's value in the table: its level in decibels and its phase in degrees, in (-180, 180];
+// both NaN where the term is exactly zero, which has no level.
+struct TermValue {
+  double db;
+  double degrees;
+};
+
+// Converts into `values` the elements that `pairing`'s single-ended terms read, each once.
+// Throws RunFailure overflow as ComputeSdd21Db does when a product or power of any of the
+// sixteen elements leaves the double range, the first in row order.
+void ConvertElements(const SParamTable& table, DataFormat format, const Pairing& pairing,
+                     ElementValues& values);
+
+// The value of `column`, one of `pairing`'s, from `values` as ConvertElements left them, or for
+// mixed-mode data from the file's own element in `table`: its magnitude in decibels (in DB the
+// level written) and its angle (in MA and DB the angle written, normalised; turned by 180
+// degrees where the element's sign turns). Single-ended, the phase is atan2 of the sum in
+// degrees of pi to full precision. Throws RunFailure: overflow when the sum or its square
+// leaves the double range, naming the four elements; invalid argument as ComputeSdd21Db when
+// SDD21 is zero. Another term that is zero gives NaN.
+TermValue ComputeTerm(const SParamTable& table, const ElementValues& values, DataFormat format,
+                      const Pairing& pairing, const TermColumn& column);
 
 }  // namespace tarnwick

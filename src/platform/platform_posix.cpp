@@ -90,6 +90,8 @@ void ShowUsage(const std::string& text) { WriteLine(stderr, text); }
 
 void ShowInformation(const std::string& text) { WriteLine(stdout, text); }
 
+void ShowSwitchFailure(const std::string& problem) { WriteLine(stderr, "tarnwick: " + problem); }
+
 void ReportFailure(const std::string& line) { WriteLine(stderr, "tarnwick: " + line); }
 
 void ReportNote(const std::string& line) { WriteLine(stderr, "tarnwick: " + line); }
@@ -332,9 +334,12 @@ bool ArmSignalCleanup(int folder, const std::string& temporaryName) {
 
 void PrepareProcess() {
   // A standard stream closed at the start would be the next file opened, and a line meant for
-  // standard error would be written into that file.
+  // standard error would be written into that file. It is opened on the null device the other
+  // way round (standard input for writing only, the others for reading only), so that it still
+  // fails as a closed one does (EBADF): `tarnwick - >&-` must not lose its table in silence.
   for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
-    if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF && ::open("/dev/null", O_RDWR) != fd) break;
+    const int unusable = fd == STDIN_FILENO ? O_WRONLY : O_RDONLY;
+    if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF && ::open("/dev/null", unusable) != fd) break;
   }
   CatchStopSignals();
 }

@@ -43,7 +43,8 @@ void AtCurrentLine(RunState& state, Handle handle) {
 void CompleteRecord(RunState& state) {
   ReaderState& reader = state.reader;
   try {
-    AppendRecordRow(reader, state.out);
+    const int empty = AppendRecordRow(reader, state.out);
+    if (empty >= 0 && state.emptyCell.empty()) state.emptyCell = EmptyCellText(reader, empty);
   } catch (RunFailure& failure) {
     if (failure.file.empty() && failure.elementRow != 0) {
       const int row = HeldRow(reader.settings.matrix, failure.elementRow, failure.elementColumn);
@@ -199,6 +200,7 @@ const char* TakeRun(RunState& state, const FoundRuns& found, const FoundRun& run
   state.out.append(found.out, run.outBegin, run.outEnd - run.outBegin);
   state.lineNumber += run.lines;
   state.reader.records += run.records;
+  if (state.emptyCell.empty()) state.emptyCell = run.emptyCell;
   return run.resume;
 }
 

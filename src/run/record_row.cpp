@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "decimal/write.h"
 #include "failure/failure.h"
 #include "mixedmode/port_numbering.h"
 #include "mixedmode/sdd21.h"
@@ -67,24 +68,89 @@ std::string Figure(double value) {
   return text;
 }
 
-}  // namespace
+// The cells of every column of the record's row, each led by its comma; returns the index of
+// the first column left empty, or -1.
+int AppendTermCells(const ReaderState& reader, std::string& out) {
+  const Pairing& pairing = reader.settings.pairing;
+  const SParamTable& table = reader.record.table;
+  const DataFormat format = reader.settings.format;
+  ElementValues values;
+  ConvertElements(table, format, pairing, values);
+  int firstEmpty = -1;
+  for (std::size_t k = 0; k < pairing.columns.size(); ++k) {
+    const TermValue value = ComputeTerm(table, values, format, pairing, pairing.columns[k]);
+    if (value.db != value.db && firstEmpty < 0) firstEmpty = static_cast<int>(k);
+    AppendCell(out, value.db);
+    if (pairing.phase) AppendCell(out, value.degrees);
+  }
+  return firstEmpty;
+}
 
-void AppendRecordRow(const ReaderState& reader, std::string& out) {
-  if (reader.settings.format == DataFormat::kUnknown) FailUnknownFormat(reader.declared);
+// Adds the switch to run to an SDD21 failure of the first record, when its through paths look
+// like the other way's.
+void AdviseOnFailure(const ReaderState& reader, RunFailure& failure) {
+  // Only the first record is read in full: the other way's elements of a later one may be held
+  // as 0.
+  if (failure.code == FailureCode::kInvalidArgument && reader.records == 1 &&
+      LooksNumberedTheOtherWay(FirstPointPaths(reader))) {
+    failure.detail += "; " + SwitchAdvice(reader.settings.pairing.ports);
+  }
+}
+
+// The row of the table of SDD21 alone.
+void AppendSdd21Row(const ReaderState& reader, std::string& out) {
   // The SDD21 value first: when both fail, its failure is the one reported.
   double sdd21;
   try {
     sdd21 = ComputeSdd21Db(reader.record.table, reader.settings.format, reader.settings.pairing);
   } catch (RunFailure& failure) {
-    // Only the first record is read in full: the other way's elements of a later one may be
-    // held as 0.
-    if (failure.code == FailureCode::kInvalidArgument && reader.records == 1 &&
-        LooksNumberedTheOtherWay(FirstPointPaths(reader))) {
-      failure.detail += "; " + SwitchAdvice(reader.settings.pairing.ports);
-    }
+    AdviseOnFailure(reader, failure);
     throw;
   }
   WriteRow(out, FrequencyInHertz(reader), sdd21);
+}
+
+// The row of any other table; returns the index of the first column left empty, or -1.
+int AppendTermsRow(const ReaderState& reader, std::string& out) {
+  // The terms first: when both fail, a term's failure is the one reported.
+  const std::size_t rowStart = out.size();
+  try {
+    const int firstEmpty = AppendTermCells(reader, out);
+    std::string frequency;
+    AppendNumber(frequency, FrequencyInHertz(reader));
+    out.insert(rowStart, frequency);
+    out += "\r\n";
+    return firstEmpty;
+  } catch (RunFailure& failure) {
+    out.resize(rowStart);
+    AdviseOnFailure(reader, failure);
+    throw;
+  }
+}
+
+}  // namespace
+
+int AppendRecordRow(const ReaderState& reader, std::string& out) {
+  if (reader.settings.format == DataFormat::kUnknown) FailUnknownFormat(reader.declared);
+  if (!reader.settings.pairing.sdd21Alone) return AppendTermsRow(reader, out);
+  AppendSdd21Row(reader, out);
+  return -1;
+}
+
+std::string EmptyCellText(const ReaderState& reader, int column) {
+  const Pairing& pairing = reader.settings.pairing;
+  std::string text =
+      ColumnName(pairing.columns[static_cast<std::size_t>(column)], pairing.severalPairings) +
+      " at ";
+  AppendNumber(text, reader.record.frequency.value * reader.settings.frequencyMultiplier);
+  return text + " Hz";
+}
+
+Note EmptyCellNote(std::string_view inputName, std::string_view emptyCell) {
+  return {std::string(inputName),
+          std::string(emptyCell) +
+              " is exactly zero, which has no level in decibels: its cells there, and wherever a "
+              "term other than SDD21 is zero, are left empty"};
 }
 
 Note PortNumberingNote(const ReaderState& reader, std::string_view inputName) {
@@ -115,12 +181,19 @@ Note PortNumberingBrief(std::string_view inputName, Ports ports) {
 Note MixedModeNote(const ReaderState& reader, std::string_view inputName) {
   const Pairing& pairing = reader.settings.pairing;
   if (!reader.declared.commentsDeclareMixedMode || !pairing.mixedMode) return {};
-  const Element element = pairing.terms[0];
-  std::string text =
-      "the comments before the option line declare mixed-mode data; SDD21 is their Sdd21, " +
-      ElementName(element) + " of the file (row " + PortName(element.row) + ", pair " +
-      PortName(element.column) + ")";
-  if (pairing.ports != kDefaultPorts) {
+  // The element of the first column, SDD21's in the table of SDD21 alone.
+  const TermColumn& first = pairing.columns.front();
+  const Element element = first.elements[0];
+  std::string text = std::string("the comments before the option line declare mixed-mode data; ") +
+                     (pairing.sdd21Alone ? "" : "each term is their element of its name, as ") +
+                     TermName(first.term) + " is their " + AnalyserTermName(first.term) + ", " +
+                     ElementName(element) + " of the file (row " + PortName(element.row) +
+                     ", pair " + PortName(element.column) + ")";
+  if (pairing.severalPairings) {
+    text +=
+        "; --ports does not apply to the analyser's logical ports, so every pairing's "
+        "columns hold the same elements";
+  } else if (pairing.ports != kDefaultPorts) {
     text += "; " + PortsSwitch(pairing.ports) + " does not apply to the analyser's logical ports";
   }
   return {std::string(inputName), std::move(text)};

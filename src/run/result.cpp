@@ -28,6 +28,33 @@ std::string DeriveResultName(std::string_view inputName) {
 
 void WriteHeader(std::string& out) { out += "\"f(hz)\",\"SDD21(db)\"\r\n"; }
 
+void WriteHeader(std::string& out, const Pairing& pairing) {
+  if (pairing.sdd21Alone) return WriteHeader(out);
+  out += "\"f(hz)\"";
+  // Without its ports a name is closed up to its unit, as "SDD21(db)" always was.
+  const char* const beforeUnit = pairing.severalPairings ? " (" : "(";
+  for (const TermColumn& column : pairing.columns) {
+    const std::string name = ColumnName(column, pairing.severalPairings);
+    out.append(",\"").append(name).append(beforeUnit).append("db)\"");
+    if (pairing.phase) out.append(",\"").append(name).append(beforeUnit).append("deg)\"");
+  }
+  out += "\r\n";
+}
+
+std::string ColumnName(const TermColumn& column, bool severalPairings) {
+  std::string name = TermName(column.term);
+  if (severalPairings) {
+    const Ports p = column.ports;
+    name += " " + PortName(p.a) + "-" + PortName(p.b) + ">" + PortName(p.c) + "-" + PortName(p.d);
+  }
+  return name;
+}
+
+void AppendCell(std::string& out, double value) {
+  out += ',';
+  if (value == value) AppendNumber(out, value);
+}
+
 void WriteRow(std::string& out, double frequencyHz, double sdd21Db) {
   // Formatted whole and appended once: the string checks its room on every append.
   char row[2 * kNumberRoom + 8];

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "record/pairing.h"
+
 namespace tarnwick {
 
 // The result file's name: ".s4p" replaced by ".csv" in the file-name part only; with no
@@ -14,7 +16,20 @@ std::string DeriveResultName(std::string_view inputName);
 // Appends the header line, "f(hz)" and "SDD21(db)" quoted, with CR LF. Never fails.
 void WriteHeader(std::string& out);
 
+// Appends the header line of the table that `pairing` gives: WriteHeader's for SDD21 alone; else
+// "f(hz)" and a quoted name for each column, the term's level "SDD11(db)" and phase
+// "SDD11(deg)", with its ports where several pairings stand: "SDD21 1-3>2-4 (db)". Never fails.
+void WriteHeader(std::string& out, const Pairing& pairing);
+
+// The name of `column` without its unit: "SDD11", or with its ports where several pairings stand,
+// "SDD21 1-3>2-4". Never fails.
+std::string ColumnName(const TermColumn& column, bool severalPairings);
+
 // Appends one row, frequency and SDD21 as bare numbers, with CR LF. Never fails.
 void WriteRow(std::string& out, double frequencyHz, double sdd21Db);
+
+// Appends a comma and `value` as a bare number, or the comma alone when it is NaN: an empty cell,
+// which spreadsheets, pandas and numpy read as no number. Never fails.
+void AppendCell(std::string& out, double value);
 
 }  // namespace tarnwick

@@ -108,6 +108,7 @@ struct FileOutcome {
   std::optional<RunFailure> failure;
   Note note;
   Note information;  // what a mixed-mode file declares
+  Note emptyCells;   // that a term was zero and its cells were left empty
   Note movedNote;    // where the table went with its folder, which was moved
 };
 
@@ -125,7 +126,7 @@ std::optional<RunFailure> ConvertIntoResultFile(RunState& state, Note& movedNote
   try {
     const InputFile input(inputName);
     PendingResult result(DeriveResultName(inputName), input);
-    WriteHeader(state.out);
+    WriteHeader(state.out, state.reader.settings.pairing);
     std::optional<RunFailure> inputFailure;
     try {
       ReadRows(state, input, result);
@@ -169,7 +170,7 @@ void WriteOutputRows(std::string& rows) {
 std::optional<RunFailure> ConvertStandardInput(RunState& state) {
   try {
     const FileHandle input = StandardInput();
-    WriteHeader(state.out);
+    WriteHeader(state.out, state.reader.settings.pairing);
     std::optional<RunFailure> inputFailure;
     try {
       // Read in order even from a regular file: standard input begins where its position is.
@@ -197,17 +198,20 @@ std::optional<RunFailure> ConvertStandardInput(RunState& state) {
   }
 }
 
-// The run of one name, a file or standard input, with a state of its own read with `ports`.
-FileOutcome ConvertOneInput(const std::string& inputName, Ports ports) {
+// The run of one name, a file or standard input, with a state of its own, into the table that
+// `table` asks for.
+FileOutcome ConvertOneInput(const std::string& inputName, const TableRequest& table) {
   RunState state;
   const bool standardInput = inputName == kStandardInputName;
   state.inputName = standardInput ? "standard input" : inputName;
-  state.reader.settings.pairing = SingleEndedPairing(ports);
+  state.reader.settings.pairing = SingleEndedPairing(table);
   Note movedNote;
   std::optional<RunFailure> failure =
       standardInput ? ConvertStandardInput(state) : ConvertIntoResultFile(state, movedNote);
+  Note emptyCells =
+      state.emptyCell.empty() ? Note{} : EmptyCellNote(state.inputName, state.emptyCell);
   return {std::move(failure), std::move(state.note), MixedModeNote(state.reader, state.inputName),
-          std::move(movedNote)};
+          std::move(emptyCells), std::move(movedNote)};
 }
 
 }  // namespace
@@ -230,6 +234,10 @@ int Main(const CommandLine& commandLine) {
     ShowUsage(request.text);
     return request.status;
   }
+  if (request.answer == Answer::kSwitchFailure) {
+    ShowSwitchFailure(request.text);
+    return request.status;
+  }
   if (request.answer == Answer::kInformation) {
     ShowInformation(request.text);
     return request.status;
@@ -241,11 +249,12 @@ int Main(const CommandLine& commandLine) {
   for (std::size_t index = 0; index < names.size(); ++index) {
     const std::string& name = names[index];
     BeginFile(name, index, names.size(), name == kStandardInputName);
-    const FileOutcome outcome = ConvertOneInput(name, request.ports);
+    const FileOutcome outcome = ConvertOneInput(name, request.table);
     if (!outcome.information.text.empty()) ReportNote(FormatNote(outcome.information));
+    if (!outcome.emptyCells.text.empty()) ReportNote(FormatNote(outcome.emptyCells));
     if (!outcome.note.text.empty()) {
       ReportNote(FormatNote(outcome.note));
-      notes.push_back(PortNumberingBrief(name, request.ports));
+      notes.push_back(PortNumberingBrief(name, request.table.pairings.front()));
     }
     // Informs only: the table is whole, in another place than its name says.
     if (!outcome.movedNote.text.empty()) ReportNote(FormatNote(outcome.movedNote));

@@ -95,7 +95,10 @@ void FindRunsIn(FoundRuns& found, std::string_view bytes) {
     ++open.lines;
     if (plain != PlainLine::kCompletedRecord) continue;
     try {
-      AppendRecordRow(reader, found.out);
+      const int empty = AppendRecordRow(reader, found.out);
+      if (empty >= 0 && open.run.emptyCell.empty()) {
+        open.run.emptyCell = EmptyCellText(reader, empty);
+      }
     } catch (const RunFailure&) {
       // The loop reports the failure, on this record's line.
       break;

@@ -24,6 +24,7 @@ struct FoundRun {
   std::uint64_t records = 0;     // records from begin to resume
   std::size_t outBegin = 0;      // their rows in FoundRuns::out
   std::size_t outEnd = 0;
+  std::string emptyCell;  // the first cell of its rows left empty (EmptyCellText), or empty
 };
 
 // What was found ahead in one block, and the settings it assumed.

@@ -45,12 +45,6 @@ bool ReadDescriptor(std::string_view text, Descriptor& descriptor) {
   return true;
 }
 
-// Whether `descriptor` is the differential mode of the pair `plus`, `minus`, either polarity.
-bool IsDifferentialOf(const Descriptor& descriptor, int plus, int minus) {
-  return descriptor.mode == 'd' && ((descriptor.plus == plus && descriptor.minus == minus) ||
-                                    (descriptor.plus == minus && descriptor.minus == plus));
-}
-
 // The switch that reads a file by its differential modes, the first as the input pair; empty
 // unless there are exactly two, on four different ports.
 std::string SuggestedSwitch(const std::vector<Descriptor>& descriptors) {
@@ -68,6 +62,33 @@ std::string SuggestedSwitch(const std::vector<Descriptor>& descriptors) {
   const auto low = [](const Descriptor& d) { return d.plus < d.minus ? d.plus : d.minus; };
   const auto high = [](const Descriptor& d) { return d.plus < d.minus ? d.minus : d.plus; };
   return PortsSwitch({low(in), high(in), low(out), high(out)});
+}
+
+// The index of the descriptor of the common mode (where `common`) or the differential mode of
+// the pair `plus`, `minus`, either polarity, the last where both are declared; -1 when there is
+// none.
+int ModeOf(const std::vector<Descriptor>& descriptors, bool common, int plus, int minus) {
+  int found = -1;
+  for (std::size_t i = 0; i < descriptors.size(); ++i) {
+    const Descriptor& d = descriptors[i];
+    if (d.mode != (common ? 'c' : 'd')) continue;
+    if ((d.plus == plus && d.minus == minus) || (d.plus == minus && d.minus == plus)) {
+      found = static_cast<int>(i);
+    }
+  }
+  return found;
+}
+
+// [Mixed-Mode Order], as `written`, holds no differential mode of one of the pairs `ports`.
+[[noreturn]] void FailNoDifferentialModes(const std::string& written,
+                                          const std::vector<Descriptor>& descriptors, Ports ports) {
+  std::string detail = "[Mixed-Mode Order] " + QuoteText(written) +
+                       " holds no differential mode of the pairs asked for, " +
+                       PairText(ports.a, ports.b) + " in and " + PairText(ports.c, ports.d) +
+                       " out";
+  const std::string suggested = SuggestedSwitch(descriptors);
+  if (!suggested.empty()) detail += "; convert again with " + suggested;
+  FailUnsupported(std::move(detail));
 }
 
 // Where a name of the Measurements block stands, and what it is.
@@ -137,12 +158,19 @@ std::vector<std::string_view> BlockNames(std::string_view block) {
   return names;
 }
 
-// Takes the closed block `block`: mixed-mode names make their Sdd21 SDD21.
+// The modes of a term as ReadElementName gives them: "dd", "dc", "cd" or "cc".
+std::string ModesOf(Term term) {
+  return {term.rowCommon ? 'c' : 'd', term.columnCommon ? 'c' : 'd'};
+}
+
+// Takes the closed block `block`: mixed-mode names make each term asked the element of its
+// name, whatever the pairs asked, the analyser's logical ports being its own.
 void ApplyMeasurements(ReaderState& state, std::string_view block) {
   const std::vector<std::string_view> names = BlockNames(block);
+  const Pairing& asked = state.settings.pairing;
   bool usualOrder = true;
   bool allMixedMode = true;
-  int sdd21 = -1;
+  std::vector<int> found(asked.columns.size(), -1);  // the name each column's term has
   for (std::size_t i = 0; i < names.size(); ++i) {
     const ElementName element = ReadElementName(names[i]);
     if (!element.singleEnded && !element.mixedMode) {
@@ -155,9 +183,17 @@ void ApplyMeasurements(ReaderState& state, std::string_view block) {
     usualOrder =
         usualOrder && element.singleEnded && element.row == row && element.column == column;
     allMixedMode = allMixedMode && element.mixedMode;
-    if (element.mixedMode && element.modes == "dd" && element.row == 2 && element.column == 1) {
-      if (sdd21 >= 0) FailUnsupported("the comments' Measurements block names Sdd21 twice");
-      sdd21 = static_cast<int>(i);
+    for (std::size_t k = 0; k < found.size(); ++k) {
+      const Term term = asked.columns[k].term;
+      if (!element.mixedMode || element.modes != ModesOf(term) || element.row != term.rowPair ||
+          element.column != term.columnPair) {
+        continue;
+      }
+      if (found[k] >= 0) {
+        FailUnsupported("the comments' Measurements block names " + AnalyserTermName(term) +
+                        " twice");
+      }
+      found[k] = static_cast<int>(i);
     }
   }
   if (usualOrder) return;
@@ -168,12 +204,15 @@ void ApplyMeasurements(ReaderState& state, std::string_view block) {
         QuoteText(block) +
         "; only S11 to S44 row by row, or mixed-mode elements alone, can be read");
   }
-  if (sdd21 < 0) {
-    FailUnsupported("the comments' Measurements block declares mixed-mode data without Sdd21: " +
-                    QuoteText(block));
+  std::vector<Element> taken;
+  for (std::size_t k = 0; k < found.size(); ++k) {
+    if (found[k] < 0) {
+      FailUnsupported("the comments' Measurements block declares mixed-mode data without " +
+                      AnalyserTermName(asked.columns[k].term) + ": " + QuoteText(block));
+    }
+    taken.push_back(ElementOf(found[k] / 4 + 1, found[k] % 4 + 1));
   }
-  state.settings.pairing =
-      MixedModePairing(sdd21 / 4 + 1, sdd21 % 4 + 1, state.settings.pairing.ports);
+  state.settings.pairing = MixedModePairing(asked, taken, std::vector<bool>(taken.size(), false));
   state.declared.commentsDeclareMixedMode = true;
 }
 
@@ -210,23 +249,37 @@ void ApplyMixedModeOrder(ReaderState& state, std::string_view argument) {
   if (state.records != 0 || state.record.lineInRecord != 1) {
     FailUnsupported("[Mixed-Mode Order] comes after data; it must come before them");
   }
-  const Ports ports = state.settings.pairing.ports;
-  int input = -1;
-  int output = -1;
-  for (std::size_t i = 0; i < descriptors.size(); ++i) {
-    if (IsDifferentialOf(descriptors[i], ports.a, ports.b)) input = static_cast<int>(i);
-    if (IsDifferentialOf(descriptors[i], ports.c, ports.d)) output = static_cast<int>(i);
+  const Pairing& asked = state.settings.pairing;
+  std::vector<Element> taken;
+  std::vector<bool> negative;
+  for (const TermColumn& column : asked.columns) {
+    const Ports ports = column.ports;
+    const Term term = column.term;
+    const int rowPlus = term.rowPair == 1 ? ports.a : ports.c;
+    const int rowMinus = term.rowPair == 1 ? ports.b : ports.d;
+    const int columnPlus = term.columnPair == 1 ? ports.a : ports.c;
+    const int columnMinus = term.columnPair == 1 ? ports.b : ports.d;
+    const int row = ModeOf(descriptors, term.rowCommon, rowPlus, rowMinus);
+    const int col = ModeOf(descriptors, term.columnCommon, columnPlus, columnMinus);
+    if (row < 0 || col < 0) {
+      if (term == kSdd21) FailNoDifferentialModes(written, descriptors, ports);
+      const bool rowMissing = row < 0;
+      FailUnsupported(
+          "[Mixed-Mode Order] " + QuoteText(written) + " holds no " +
+          ((rowMissing ? term.rowCommon : term.columnCommon) ? "common" : "differential") +
+          " mode of the pair " +
+          (rowMissing ? PairText(rowPlus, rowMinus) : PairText(columnPlus, columnMinus)) +
+          ", which " + TermName(term) + " of the pairs " + PairText(ports.a, ports.b) + " in and " +
+          PairText(ports.c, ports.d) + " out needs");
+    }
+    const auto index = [](int i) { return static_cast<std::size_t>(i); };
+    // A differential mode of the other polarity is the negated one: its minus port leads.
+    const bool rowTurned = !term.rowCommon && descriptors[index(row)].plus != rowPlus;
+    const bool columnTurned = !term.columnCommon && descriptors[index(col)].plus != columnPlus;
+    taken.push_back(ElementOf(row + 1, col + 1));
+    negative.push_back(rowTurned != columnTurned);
   }
-  if (input < 0 || output < 0) {
-    std::string detail = "[Mixed-Mode Order] " + QuoteText(written) +
-                         " holds no differential mode of the pairs asked for, " +
-                         PairText(ports.a, ports.b) + " in and " + PairText(ports.c, ports.d) +
-                         " out";
-    const std::string suggested = SuggestedSwitch(descriptors);
-    if (!suggested.empty()) detail += "; convert again with " + suggested;
-    FailUnsupported(std::move(detail));
-  }
-  state.settings.pairing = MixedModePairing(output + 1, input + 1, ports);
+  state.settings.pairing = MixedModePairing(asked, taken, negative);
   state.declared.commentsDeclareMixedMode = false;
 }
 
