@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/names_apart.h"
+
 namespace tarnwick {
 
 // A file that did not convert: its name as given, and its one-line report ("failure N: ...").
@@ -38,9 +40,5 @@ inline constexpr std::size_t kFailureBoxLines = 25;
 // last one without. Never fails; no failures and no notes give the first line alone.
 std::string FailureBoxText(std::size_t fileCount, const std::vector<FailedFile>& failures,
                            const std::vector<std::string>& notes);
-
-// `text` of at most `width` characters (UTF-8 code points): the text itself when it fits, else
-// its beginning and end around "...". Never cuts a character apart. Never fails.
-std::string ShortenInTheMiddle(std::string_view text, std::size_t width);
 
 }  // namespace tarnwick
