@@ -249,7 +249,19 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
-// Byte for byte on Linux; on Windows the same but for the decibel value's last digits.
+// The cells of a row's text after its frequency, cut at each comma.
+std::vector<std::string> Cells(const std::string& text) {
+  std::vector<std::string> cells;
+  for (std::size_t at = 0;;) {
+    const std::size_t comma = text.find(',', at);
+    cells.push_back(text.substr(at, comma == std::string::npos ? comma : comma - at));
+    if (comma == std::string::npos) return cells;
+    at = comma + 1;
+  }
+}
+
+// Byte for byte on Linux; on Windows the same but for the last digits of the values after the
+// frequency.
 void ExpectSameTable(const std::string& got, const std::string& expected, const char* what) {
   if (kPosix) {
     EXPECT_EQ(got, expected) << what;
@@ -269,10 +281,20 @@ void ExpectSameTable(const std::string& got, const std::string& expected, const 
     }
     ASSERT_EQ(g.substr(0, comma + 1), e.substr(0, comma + 1)) << what << " line " << i + 1;
     ASSERT_EQ(g.back(), '\r') << what << " line " << i + 1;
-    const double gotDb = std::stod(g.substr(comma + 1));
-    const double expectedDb = std::stod(e.substr(comma + 1));
-    EXPECT_NEAR(gotDb, expectedDb, std::fabs(expectedDb) * 1e-12 + 1e-14)
-        << what << " line " << i + 1;
+    const std::vector<std::string> gotCells = Cells(g.substr(comma + 1, g.size() - comma - 2));
+    const std::vector<std::string> expectedCells = Cells(e.substr(comma + 1, e.size() - comma - 2));
+    ASSERT_EQ(gotCells.size(), expectedCells.size()) << what << " line " << i + 1;
+    for (std::size_t k = 0; k < gotCells.size(); ++k) {
+      // An empty cell stays empty.
+      if (gotCells[k].empty() || expectedCells[k].empty()) {
+        EXPECT_EQ(gotCells[k], expectedCells[k]) << what << " line " << i + 1;
+        continue;
+      }
+      const double gotValue = std::stod(gotCells[k]);
+      const double expectedValue = std::stod(expectedCells[k]);
+      EXPECT_NEAR(gotValue, expectedValue, std::fabs(expectedValue) * 1e-12 + 1e-14)
+          << what << " line " << i + 1 << " cell " << k + 1;
+    }
   }
 }
 
@@ -403,6 +425,53 @@ TEST(RealFiles, ALoadMeasuredSingleEndedAndInTrueModeGivesOneTable) {
   EXPECT_LT(differences[1000], 1.0);
 }
 
+// Other terms with their phase, for two pairings, as an independent computation of the
+// mixed-mode transformation gives them (within 1e-12 dB in RI, and in MA and DB with the
+// format's pi); a mixed-mode file's own elements; and exact zeros as empty cells with one note.
+TEST(RealFiles, GiveTheTermsAskedForWithTheirPhase) {
+  const std::vector<std::string> twoPairings = {"--params", "SDD21,SDD11,SCD21", "--phase",
+                                                "--ports",  "1,3,2,4",           "--ports=1,2,3,4"};
+  const auto zeroNote = [](const std::string& name) {
+    return "tarnwick: note: " + name +
+           ".s4p: SCD21 1-2>3-4 at 5000000000 Hz is exactly zero, which has no level in "
+           "decibels: its cells there, and wherever a term other than SDD21 is zero, are left "
+           "empty\n";
+  };
+  struct Case {
+    std::string name;
+    std::vector<std::string> switches;
+    std::string errors;
+  };
+  const std::string mixed = "agilent_n5225a_load_true_mode_mixed_hz_ri";
+  const Case cases[] = {
+      {"cst_example_4ports_mhz_ma", twoPairings, ""},
+      {"rs_znb8_hz_ri", twoPairings, ""},
+      {"agilent_e5071b_hz_db_r75_tabs", twoPairings, ""},
+      {"ansys_designer_coupler_ghz_ri_noR", twoPairings, ""},
+      {"ts_spec_example5_ghz_ma_inline", twoPairings, zeroNote("ts_spec_example5_ghz_ma_inline")},
+      {"touchstone2_example_lower_ghz_ma_equal_ref", twoPairings,
+       zeroNote("touchstone2_example_lower_ghz_ma_equal_ref")},
+      {mixed,
+       {"--params", "sdd21,sdd11,scd21,scc22", "--phase"},
+       "tarnwick: note: " + mixed +
+           ".s4p: the comments before the option line declare mixed-mode data; each term is "
+           "their element of its name, as SDD21 is their Sdd21, S31 of the file (row 3, pair "
+           "1)\n"},
+  };
+  const fs::path folder = NewFolder();
+  for (const Case& c : cases) {
+    const std::string input = c.name + ".s4p";
+    fs::copy_file(kData / "real" / input, folder / input);
+    std::vector<std::string> arguments = c.switches;
+    arguments.push_back(input);
+    const Outcome outcome = RunProgram(folder, arguments);
+    EXPECT_EQ(outcome.status, 0) << c.name;
+    EXPECT_EQ(outcome.errors, c.errors) << c.name;
+    ExpectSameTable(ReadFile(folder / (c.name + ".csv")),
+                    ReadFile(kData / "expected" / "terms" / (c.name + ".csv")), c.name.c_str());
+  }
+}
+
 TEST(RealFiles, UnequalReferenceImpedancesAreRefused) {
   const fs::path folder = NewFolder();
   for (const auto& [name, line] : {std::pair{"touchstone2_example_full_ghz_ma_unequal_ref", 8},
@@ -476,8 +545,10 @@ TEST(Usage, TheLinuxProgramAnswersHelpAndVersion) {
               "usage: tarnwick filename.s4p ...\nWrites the differential "
               "insertion loss SDD21 of each four-port Touchstone file into a .csv file beside "
               "it.\n--ports A,B,C,D  the input pair A (+), B (-) and the output pair C (+), D (-); "
-              "1,3,2,4 unless given\n--               ends the switches: every argument after "
-              "it is a name\n");
+              "1,3,2,4 unless given; again for more pairings\n--params LIST    the mixed-mode "
+              "terms of each pairing, such as SDD21,SDD11,SCD21; SDD21 unless given\n--phase    "
+              "      each term's phase in degrees after its level\n--               ends the "
+              "switches: every argument after it is a name\n");
   }
   const std::string command = ShellQuote(kProgram) + " --version >" + ShellQuote(out);
   EXPECT_EQ(std::system(command.c_str()), 0);
@@ -595,12 +666,23 @@ TEST(Ports, TheSwitchNamesThePairsOrIsAUsageFailureBeforeAnyFileIsTouched) {
        ""},
       {{"--ports", "1,2,3,4", "--ports=1,2,3,4", "crossed.s4p"},
        2,
-       "tarnwick: --ports is given twice; give it once, before the names\n",
+       "tarnwick: --ports 1,2,3,4 is given twice; give each pairing once\n",
        ""},
       {{"--port", "1,2,3,4", "crossed.s4p"},
        2,
-       "tarnwick: \"--port\" is not a switch; the one switch is --ports A,B,C,D, before the "
-       "names\n",
+       "tarnwick: \"--port\" is not a switch; the switches are --ports A,B,C,D, --params LIST "
+       "and --phase, before the names\n",
+       ""},
+      // The table's switches: a bad list touches no file either.
+      {{"--params", "SDD21,SDD22,sdd22", "crossed.s4p"},
+       2,
+       "tarnwick: --params \"SDD21,SDD22,sdd22\": SDD22 is named twice; it takes a "
+       "comma-separated list of mixed-mode terms, each once, in any case: SDD11, SDD12, SDD21, "
+       "SDD22, SDC11 ... SDC22, SCD11 ... SCD22, SCC11 ... SCC22\n",
+       ""},
+      {{"--phase", "--ports", "1,2,3,4", "--phase", "crossed.s4p"},
+       2,
+       "tarnwick: --phase is given twice; give it once, before the names\n",
        ""},
       // The switch alone names no file.
       {{"--ports", "1,2,3,4"}, 2, kPosix ? kLinuxUsage : kWindowsUsage, ""},

@@ -190,9 +190,10 @@ std::string NoteOf(const std::string& input, Ports ports = kDefaultPorts) {
     FinishInput(state);
   });
   if (failure) return FormatFailure(*failure);
-  const std::size_t figures = state.note.find(" is ");
-  if (figures == std::string::npos) return state.note;
-  return state.note.substr(figures + 4, state.note.find(" for ") - figures - 4);
+  const std::string& note = state.note.text;
+  const std::size_t figures = note.find(" is ");
+  if (figures == std::string::npos) return note;
+  return note.substr(figures + 4, note.find(" for ") - figures - 4);
 }
 
 TEST(ConsumeInput, NotesAFirstPointWhoseThroughPathsAreS31AndS42) {
@@ -248,7 +249,7 @@ TEST(ConsumeInput, NotesAFirstPointWhoseThroughPathsAreS31AndS42) {
     RunState state;
     state.inputName = "board.s4p";
     ConsumeInput(state, cases[0].input);
-    return state.note;
+    return FormatNote(state.note);
   }();
   EXPECT_EQ(note,
             "note: board.s4p: the through paths look like S31 and S42 (ports 1 and 2 at one end, "
@@ -338,10 +339,11 @@ TEST(ConsumeInput, ReadsThePairsNamedOnAFileNumberedEitherWay) {
                                        "with --ports ") +
                                    (ports == otherWay ? "1,3,2,4" : "1,2,3,4") +
                                    " for the insertion loss";
-        EXPECT_EQ(state.note.empty(), matches) << what;
+        EXPECT_EQ(state.note.text.empty(), matches) << what;
         if (!matches) {
           EXPECT_EQ(NoteOf(input, ports), f.figures) << what;
-          EXPECT_NE(state.note.find(advice), std::string::npos) << what << ": " << state.note;
+          EXPECT_NE(state.note.text.find(advice), std::string::npos)
+              << what << ": " << state.note.text;
         }
       }
     }
@@ -354,18 +356,19 @@ TEST(ConsumeInput, ReadsThePairsNamedOnAFileNumberedEitherWay) {
         state.reader.settings.pairing = SingleEndedPairing(otherWay);
         ConsumeInput(state,
                      NetworkPoint("# GHz S RI", false, "0.8 -0.3", "0.04 0.02", "0.01 -0.01"));
-        return state.note;
+        return FormatNote(state.note);
       }(),
       "note: board.s4p: the through paths look like S21 and S43 (ports 1 and 3 at one end, "
       "2 and 4 at the other); |S21| + |S43| is 1.71 against 0.0283 for |S31| + |S42| at "
       "the first point, so this SDD21 is a coupling value: convert again with --ports "
       "1,3,2,4 for the insertion loss");
   // The failure box's brief note names the same switch.
-  EXPECT_EQ(PortNumberingBrief("board.s4p", kDefaultPorts),
-            "board.s4p: its through paths look like S31 and S42, so SDD21 is a coupling value; "
+  EXPECT_EQ(PortNumberingBrief("board.s4p", kDefaultPorts).file, "board.s4p");
+  EXPECT_EQ(PortNumberingBrief("board.s4p", kDefaultPorts).text,
+            "its through paths look like S31 and S42, so SDD21 is a coupling value; "
             "convert again with --ports 1,2,3,4");
-  EXPECT_EQ(PortNumberingBrief("board.s4p", otherWay),
-            "board.s4p: its through paths look like S21 and S43, so SDD21 is a coupling value; "
+  EXPECT_EQ(PortNumberingBrief("board.s4p", otherWay).text,
+            "its through paths look like S21 and S43, so SDD21 is a coupling value; "
             "convert again with --ports 1,3,2,4");
   // Coupling terms that cancel exactly fail; with strong through paths the other way, the
   // failure names the pairs to convert with.
@@ -563,9 +566,9 @@ TEST(ConsumeInput, ReadsTheElementsThatTheCommentsBeforeTheOptionLineDeclare) {
     ConsumeInput(state, kMixedModeBlock + std::string("# GHz S RI R 50\n") + DistinctPoint());
     FinishInput(state);
     EXPECT_EQ(state.out, kS31);
-    EXPECT_EQ(state.note, "");
+    EXPECT_EQ(state.note.text, "");
     EXPECT_EQ(
-        MixedModeNote(state.reader, state.inputName),
+        FormatNote(MixedModeNote(state.reader, state.inputName)),
         std::string("note: board.s4p: the comments before the option line declare "
                     "mixed-mode data; SDD21 is their Sdd21, S31 of the file (row 3, pair 1)") +
             (ports == kDefaultPorts

@@ -20,12 +20,13 @@ constexpr double kPi = 3.141592;
 }
 
 [[noreturn, gnu::noinline, gnu::cold]] void FailElement(int row, int column, const char* what) {
-  throw RunFailure{FailureCode::kOverflow,
-                   std::string(what) + " of " + ElementName(ElementOf(row, column)) +
-                       " is beyond the double range",
-                   {},
-                   row,
-                   column};
+  throw RunFailure{.code = FailureCode::kOverflow,
+                   .detail = std::string(what) + " of " + ElementName(ElementOf(row, column)) +
+                             " is beyond the double range",
+                   .file = {},
+                   .line = 0,
+                   .elementRow = row,
+                   .elementColumn = column};
 }
 
 // `value`, unless it overflowed. The failure is built apart, so that this check is inlined.

@@ -96,7 +96,7 @@ void ReportNote(const std::string& line);
 // where the same lines already went; nothing elsewhere, nor with no failures and no notes.
 // Never fails.
 void ShowFailures(std::size_t fileCount, const std::vector<FailedFile>& failures,
-                  const std::vector<std::string>& notes);
+                  const std::vector<Note>& notes);
 
 // Whether a file, folder or link of that name exists. Never fails.
 bool PathExists(const std::string& path);

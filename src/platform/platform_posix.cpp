@@ -96,7 +96,7 @@ void ReportFailure(const std::string& line) { WriteLine(stderr, "tarnwick: " + l
 
 void ReportNote(const std::string& line) { WriteLine(stderr, "tarnwick: " + line); }
 
-void ShowFailures(std::size_t, const std::vector<FailedFile>&, const std::vector<std::string>&) {
+void ShowFailures(std::size_t, const std::vector<FailedFile>&, const std::vector<Note>&) {
   // Every line went to standard error as it happened.
 }
 

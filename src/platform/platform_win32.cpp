@@ -218,7 +218,7 @@ void ReportFailure(const std::string& line) { WriteError("tarnwick: " + line); }
 void ReportNote(const std::string& line) { WriteError("tarnwick: " + line); }
 
 void ShowFailures(std::size_t fileCount, const std::vector<FailedFile>& failures,
-                  const std::vector<std::string>& notes) {
+                  const std::vector<Note>& notes) {
   if (failures.empty() && notes.empty()) return;
   // The caption says the program's name; the text says which files.
   ShowBox(FailureBoxText(fileCount, failures, notes),

@@ -58,8 +58,9 @@ struct TermColumn {
 // What the user asks a table to show: the terms of each pairing in turn, each term's level in
 // decibels followed by its phase where `phase`.
 struct TableRequest {
-  std::vector<Ports> pairings{Ports{}};
-  std::vector<Term> terms{kSdd21};
+  // Not from initializer lists: mingw-w64's GCC 12 takes their copies for uninitialized.
+  std::vector<Ports> pairings = std::vector<Ports>(1, Ports{});
+  std::vector<Term> terms = std::vector<Term>(1, kSdd21);
   bool phase = false;
   friend bool operator==(const TableRequest&, const TableRequest&) = default;
 };

@@ -21,8 +21,10 @@ constexpr std::size_t kForeignTextBytes = 64;
 // How much of the first line tells whether the input is UTF-16 text.
 constexpr std::size_t kFirstLineBytes = 256;
 
-std::string Where(const RunState& state, std::uint64_t line) {
-  return state.inputName + " line " + std::to_string(line);
+// Places `failure` at `line` of the input.
+void PlaceAt(RunFailure& failure, const RunState& state, std::uint64_t line) {
+  failure.file = state.inputName;
+  failure.line = line;
 }
 
 // Runs `handle` for the line just counted; a failure that names no place is given that line.
@@ -31,7 +33,7 @@ void AtCurrentLine(RunState& state, Handle handle) {
   try {
     handle();
   } catch (RunFailure& failure) {
-    if (failure.where.empty()) failure.where = Where(state, state.lineNumber);
+    if (failure.file.empty()) PlaceAt(failure, state, state.lineNumber);
     throw;
   }
 }
@@ -44,9 +46,9 @@ void CompleteRecord(RunState& state) {
     const int empty = AppendRecordRow(reader, state.out);
     if (empty >= 0 && state.emptyCell.empty()) state.emptyCell = EmptyCellText(reader, empty);
   } catch (RunFailure& failure) {
-    if (failure.where.empty() && failure.elementRow != 0) {
+    if (failure.file.empty() && failure.elementRow != 0) {
       const int row = HeldRow(reader.settings.matrix, failure.elementRow, failure.elementColumn);
-      failure.where = Where(state, state.rowLines[row]);
+      PlaceAt(failure, state, state.rowLines[row]);
     }
     throw;
   }
@@ -62,7 +64,8 @@ void NoteRowLines(RunState& state, int firstRow, bool completed) {
 
 [[noreturn]] void FailLongLine(const RunState& state, std::uint64_t line) {
   throw RunFailure{FailureCode::kReadOrWriteError,
-                   "a line longer than 1 MiB; this is not a Touchstone file", Where(state, line)};
+                   "a line longer than 1 MiB; this is not a Touchstone file", state.inputName,
+                   line};
 }
 
 // The general step: any line, in any state.
@@ -262,7 +265,7 @@ void FinishInput(RunState& state) {
     throw RunFailure{FailureCode::kIncompleteRecord,
                      "the input ends after " + std::to_string(linesHeld) +
                          " of the 4 lines of the record that begins here",
-                     Where(state, state.rowLines[1])};
+                     state.inputName, state.rowLines[1]};
   }
   if (reader.records == 0) {
     // A file of another kind explains itself by the first line that is not Touchstone.
@@ -273,7 +276,7 @@ void FinishInput(RunState& state) {
     throw RunFailure{FailureCode::kIncompleteRecord,
                      "the input holds no frequency point; this line is not Touchstone data: " +
                          QuoteText(state.foreignText),
-                     Where(state, state.foreignLine)};
+                     state.inputName, state.foreignLine};
   }
   const std::int64_t expected = reader.declared.expectedRecords;
   if (expected >= 0 && reader.records != std::uint64_t(expected)) {

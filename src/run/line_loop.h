@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "failure/failure.h"
 #include "touchstone/reader_state.h"
 
 namespace tarnwick {
@@ -24,7 +25,7 @@ struct RunState {
   std::string firstLine;             // the first bytes of line 1, to tell UTF-16 text
   std::uint64_t foreignLine = 0;     // the first line that is not Touchstone text, or 0
   std::string foreignText;           // the start of that line, for the message
-  std::string note;                  // what the first record says of the port numbering, or empty
+  Note note;                         // what the first record says of the port numbering, if any
   std::string emptyCell;  // the first cell left empty, as EmptyCellText names it, or empty
 };
 

@@ -146,13 +146,14 @@ std::string EmptyCellText(const ReaderState& reader, int column) {
   return text + " Hz";
 }
 
-std::string EmptyCellNote(std::string_view inputName, std::string_view emptyCell) {
-  return "note: " + ShowControls(inputName) + ": " + std::string(emptyCell) +
-         " is exactly zero, which has no level in decibels: its cells there, and wherever a term "
-         "other than SDD21 is zero, are left empty";
+Note EmptyCellNote(std::string_view inputName, std::string_view emptyCell) {
+  return {std::string(inputName),
+          std::string(emptyCell) +
+              " is exactly zero, which has no level in decibels: its cells there, and wherever a "
+              "term other than SDD21 is zero, are left empty"};
 }
 
-std::string PortNumberingNote(const ReaderState& reader, std::string_view inputName) {
+Note PortNumberingNote(const ReaderState& reader, std::string_view inputName) {
   const Pairing& pairing = reader.settings.pairing;
   if (pairing.mixedMode) return {};
   const ThroughPaths paths = FirstPointPaths(reader);
@@ -160,35 +161,42 @@ std::string PortNumberingNote(const ReaderState& reader, std::string_view inputN
   const Ports p = pairing.ports;
   const std::string crossed1 = ElementName(pairing.crossed[0]);
   const std::string crossed2 = ElementName(pairing.crossed[1]);
-  return "note: " + ShowControls(inputName) + ": the through paths look like " + crossed1 +
-         " and " + crossed2 + " (ports " + PortName(p.a) + " and " + PortName(p.c) +
-         " at one end, " + PortName(p.b) + " and " + PortName(p.d) + " at the other); |" +
-         crossed1 + "| + |" + crossed2 + "| is " + Figure(paths.crossed) + " against " +
-         Figure(paths.expected) + " for |" + ElementName(pairing.through[0]) + "| + |" +
-         ElementName(pairing.through[1]) +
-         "| at the first point, so this SDD21 is a coupling value: " + SwitchAdvice(p);
+  return {std::string(inputName),
+          "the through paths look like " + crossed1 + " and " + crossed2 + " (ports " +
+              PortName(p.a) + " and " + PortName(p.c) + " at one end, " + PortName(p.b) + " and " +
+              PortName(p.d) + " at the other); |" + crossed1 + "| + |" + crossed2 + "| is " +
+              Figure(paths.crossed) + " against " + Figure(paths.expected) + " for |" +
+              ElementName(pairing.through[0]) + "| + |" + ElementName(pairing.through[1]) +
+              "| at the first point, so this SDD21 is a coupling value: " + SwitchAdvice(p)};
 }
 
-std::string PortNumberingBrief(std::string_view inputName, Ports ports) {
+Note PortNumberingBrief(std::string_view inputName, Ports ports) {
   const Pairing pairing = SingleEndedPairing(ports);
-  return ShowControls(inputName) + ": its through paths look like " +
-         ElementName(pairing.crossed[0]) + " and " + ElementName(pairing.crossed[1]) +
-         ", so SDD21 is a coupling value; convert again with " + PortsSwitch(OtherWay(ports));
+  return {std::string(inputName), "its through paths look like " + ElementName(pairing.crossed[0]) +
+                                      " and " + ElementName(pairing.crossed[1]) +
+                                      ", so SDD21 is a coupling value; convert again with " +
+                                      PortsSwitch(OtherWay(ports))};
 }
 
-std::string MixedModeNote(const ReaderState& reader, std::string_view inputName) {
+Note MixedModeNote(const ReaderState& reader, std::string_view inputName) {
   const Pairing& pairing = reader.settings.pairing;
   if (!reader.declared.commentsDeclareMixedMode || !pairing.mixedMode) return {};
-  const Element element = pairing.terms[0];
-  std::string note = "note: " + ShowControls(inputName) +
-                     ": the comments before the option line declare mixed-mode data; SDD21 is "
-                     "their Sdd21, " +
+  // The element of the first column, SDD21's in the table of SDD21 alone.
+  const TermColumn& first = pairing.columns.front();
+  const Element element = first.elements[0];
+  std::string text = std::string("the comments before the option line declare mixed-mode data; ") +
+                     (pairing.sdd21Alone ? "" : "each term is their element of its name, as ") +
+                     TermName(first.term) + " is their " + AnalyserTermName(first.term) + ", " +
                      ElementName(element) + " of the file (row " + PortName(element.row) +
                      ", pair " + PortName(element.column) + ")";
-  if (pairing.ports != kDefaultPorts) {
-    note += "; " + PortsSwitch(pairing.ports) + " does not apply to the analyser's logical ports";
+  if (pairing.severalPairings) {
+    text +=
+        "; --ports does not apply to the analyser's logical ports, so every pairing's "
+        "columns hold the same elements";
+  } else if (pairing.ports != kDefaultPorts) {
+    text += "; " + PortsSwitch(pairing.ports) + " does not apply to the analyser's logical ports";
   }
-  return note;
+  return {std::string(inputName), std::move(text)};
 }
 
 }  // namespace tarnwick
