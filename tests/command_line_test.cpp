@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -45,10 +46,10 @@ NameLookup FolderHolding(std::set<std::string> others) {
 TEST(ReadRequest, TellsWhatEachArgumentListAsksFor) {
   const std::string usage(UsageText());
   const std::string portsExpected =
-      "; it takes A,B,C,D, the ports 1 to 4 each once: the input pair A (+) and B (-), the "
-      "output pair C (+) and D (-)";
+      "; it takes A,B,C,D, four different ports 1 to 99 of the file: the input pair A (+) and B "
+      "(-), the output pair C (+) and D (-)";
 #ifdef _WIN32
-  const Request help = {Answer::kUsage, usage, 0, kDefaultPorts, {}};
+  const Request help = {Answer::kInformation, usage, 0, {}, {}};
   const Request slashQuestionMark = help;
 #else
   const Request help = {Answer::kInformation,
@@ -56,21 +57,32 @@ TEST(ReadRequest, TellsWhatEachArgumentListAsksFor) {
                             "\nWrites the differential insertion loss SDD21 of each four-port "
                             "Touchstone file into a .csv file beside it.\n--ports A,B,C,D  the "
                             "input pair A (+), B (-) and the output pair C (+), D (-); 1,3,2,4 "
-                            "unless given\n--               ends the switches: every argument "
+                            "unless given; again for more pairings\n--params LIST    the "
+                            "mixed-mode terms of each pairing, such as SDD21,SDD11,SCD21; SDD21 "
+                            "unless given\n--phase          each term's phase in degrees after "
+                            "its level\n--               ends the switches: every argument "
                             "after it is a name",
                         0,
-                        kDefaultPorts,
+                        {},
                         {}};
-  const Request slashQuestionMark = {Answer::kConvert, "", 0, kDefaultPorts, {"/?"}};
+  const Request slashQuestionMark = {Answer::kConvert, "", 0, {}, {"/?"}};
 #endif
-  const Ports straight{1, 2, 3, 4};
-  const auto convert = [](std::vector<std::string> names, Ports ports = kDefaultPorts) {
-    return Request{Answer::kConvert, "", 0, ports, std::move(names)};
+  const TableRequest straight{{{1, 2, 3, 4}}};
+  const Term sdd11 = TermAt(0);
+  const Term scd21 = TermAt(10);
+  const auto convert = [](std::vector<std::string> names, TableRequest table = {}) {
+    return Request{Answer::kConvert, "", 0, std::move(table), std::move(names)};
   };
   const auto failure = [](std::string text) {
-    return Request{Answer::kUsage, "tarnwick: " + text, kUsageStatus, kDefaultPorts, {}};
+    return Request{Answer::kSwitchFailure, text, kUsageStatus, {}, {}};
   };
-  const Request noName = {Answer::kUsage, usage, kUsageStatus, kDefaultPorts, {}};
+  const Request noName = {Answer::kUsage, usage, kUsageStatus, {}, {}};
+  const std::string paramsExpected =
+      "; it takes a comma-separated list of mixed-mode terms, each once, in any case: SDD11, "
+      "SDD12, SDD21, SDD22, SDC11 ... SDC22, SCD11 ... SCD22, SCC11 ... SCC22";
+  const std::string notASwitch =
+      " is not a switch; the switches are --ports A,B,C,D, --params LIST and --phase, before the "
+      "names";
   struct Case {
     std::vector<std::string> arguments;
     Request request;
@@ -92,11 +104,11 @@ TEST(ReadRequest, TellsWhatEachArgumentListAsksFor) {
        {Answer::kUsage,
         usage + "\nstandard input, \"-\", can be named only once",
         kUsageStatus,
-        kDefaultPorts,
+        {},
         {}}},
       // The switches lead the names, and only where no file has the whole text's name.
       {{"--ports", "1,2,3,4", "a.s4p"}, convert({"a.s4p"}, straight)},
-      {{"--ports=2,1,4,3", "a.s4p", "b.s4p"}, convert({"a.s4p", "b.s4p"}, {2, 1, 4, 3})},
+      {{"--ports=2,1,4,3", "a.s4p", "b.s4p"}, convert({"a.s4p", "b.s4p"}, {{{2, 1, 4, 3}}})},
       {{"--ports", "1,2,3,4", "my", "board.s4p"}, convert({"my board.s4p"}, straight)},
       {{"--ports", "1,2,3,4", "a.s4p"},
        convert({"--ports 1,2,3,4 a.s4p"}),
@@ -117,22 +129,45 @@ TEST(ReadRequest, TellsWhatEachArgumentListAsksFor) {
       // Usage failures.
       {{"--ports"}, failure("--ports needs a value" + portsExpected)},
       {{"--ports=", "a.s4p"}, failure("--ports needs a value" + portsExpected)},
-      {{"--ports", "1,2,5,4", "a.s4p"},
-       failure("--ports \"1,2,5,4\": port 5 is not one of 1 to 4" + portsExpected)},
+      {{"--ports", "1,12,99,4", "a.s4p"}, convert({"a.s4p"}, {{{1, 12, 99, 4}}})},
+      {{"--ports", "1,2,100,4", "a.s4p"},
+       failure("--ports \"1,2,100,4\": port 100 is not one of 1 to 99" + portsExpected)},
+      {{"--ports", "1,2,05,4", "a.s4p"},
+       failure("--ports \"1,2,05,4\": port 05 is not one of 1 to 99" + portsExpected)},
       {{"--ports", "1,2,3,4,1", "a.s4p"},
        failure("--ports \"1,2,3,4,1\": five ports" + portsExpected)},
       {{"--ports", "--", "a.s4p"},
        failure("--ports \"--\": only digits and commas" + portsExpected)},
       {{"--ports", "1,2,3,4", "--ports=1,2,3,4", "a.s4p"},
-       failure("--ports is given twice; give it once, before the names")},
-      {{"--port", "1,2,3,4", "a.s4p"},
-       failure("\"--port\" is not a switch; the one switch is --ports A,B,C,D, before the names")},
-      {{"--help", "a.s4p"},
-       failure("\"--help\" is not a switch; the one switch is --ports A,B,C,D, before the names")},
+       failure("--ports 1,2,3,4 is given twice; give each pairing once")},
+      {{"--port", "1,2,3,4", "a.s4p"}, failure("\"--port\"" + notASwitch)},
+      {{"--help", "a.s4p"}, failure("\"--help\"" + notASwitch)},
+      {{"--phase=yes", "a.s4p"}, failure("\"--phase=yes\"" + notASwitch)},
+      {{"--params"}, failure("--params needs a value" + paramsExpected)},
+      {{"--params=", "a.s4p"}, failure("--params needs a value" + paramsExpected)},
+      {{"--params", "SDD21,SXD21", "a.s4p"},
+       failure("--params \"SDD21,SXD21\": \"SXD21\" is not a mixed-mode term" + paramsExpected)},
+      {{"--params", "SDD21,sdd21", "a.s4p"},
+       failure("--params \"SDD21,sdd21\": SDD21 is named twice" + paramsExpected)},
+      {{"--params", "SDD21,,SDD11", "a.s4p"},
+       failure("--params \"SDD21,,SDD11\": a term is missing between commas" + paramsExpected)},
+      {{"--params", "SDD21,", "a.s4p"},
+       failure("--params \"SDD21,\": a term is missing between commas" + paramsExpected)},
+      {{"--params", "SDD21", "--params", "SDD11", "a.s4p"},
+       failure("--params is given twice; give it once, with every term in its list")},
+      {{"--phase", "--phase", "a.s4p"},
+       failure("--phase is given twice; give it once, before the names")},
+      // The table's switches, in any order among the others.
+      {{"--params", "sdd11,SCD21", "a.s4p"}, convert({"a.s4p"}, {{kDefaultPorts}, {sdd11, scd21}})},
+      {{"--phase", "--params=SCD21", "--ports", "1,2,3,4", "a.s4p"},
+       convert({"a.s4p"}, {{{1, 2, 3, 4}}, {scd21}, true})},
+      {{"--ports", "1,2,3,4", "--phase", "--ports=1,3,2,4", "a.s4p"},
+       convert({"a.s4p"}, {{{1, 2, 3, 4}, kDefaultPorts}, {kSdd21}, true})},
+      {{"--phase", "a.s4p"}, convert({"a.s4p"}, {{kDefaultPorts}, {kSdd21}, true})},
       // Answers, alone only.
       {{"--help"}, help},
       {{"-h"}, help},
-      {{"--version"}, {Answer::kInformation, "tarnwick " TARNWICK_VERSION, 0, kDefaultPorts, {}}},
+      {{"--version"}, {Answer::kInformation, "tarnwick " TARNWICK_VERSION, 0, {}, {}}},
       {{"/?"}, slashQuestionMark},
   };
   for (const Case& c : cases) {
@@ -146,8 +181,25 @@ TEST(ReadRequest, TellsWhatEachArgumentListAsksFor) {
     EXPECT_EQ(got.answer, c.request.answer) << what;
     EXPECT_EQ(got.text, c.request.text) << what;
     EXPECT_EQ(got.status, c.request.status) << what;
-    EXPECT_EQ(got.ports, c.request.ports) << what;
+    EXPECT_EQ(got.table, c.request.table) << what;
     EXPECT_EQ(got.names, c.request.names) << what;
+  }
+}
+
+TEST(ReadRequest, SaysWhetherThePairsWereNamed) {
+  // A file of more than four ports has no default pairing.
+  const std::pair<std::vector<std::string>, bool> cases[] = {
+      {{"a.s8p"}, false},
+      {{"--params", "SDD11", "a.s8p"}, false},
+      {{"--ports", "1,3,2,4", "a.s8p"}, true},
+      {{"--ports", "1,2,5,6", "--ports=3,4,7,8", "a.s8p"}, true},
+  };
+  for (const auto& [arguments, named] : cases) {
+    CommandLine commandLine{"", arguments};
+    for (const std::string& argument : arguments) {
+      commandLine.text += (commandLine.text.empty() ? "" : " ") + argument;
+    }
+    EXPECT_EQ(ReadRequest(commandLine, FolderHolding({})).portsGiven, named) << commandLine.text;
   }
 }
 

@@ -27,6 +27,8 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -249,7 +251,19 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
-// Byte for byte on Linux; on Windows the same but for the decibel value's last digits.
+// The cells of a row's text after its frequency, cut at each comma.
+std::vector<std::string> Cells(const std::string& text) {
+  std::vector<std::string> cells;
+  for (std::size_t at = 0;;) {
+    const std::size_t comma = text.find(',', at);
+    cells.push_back(text.substr(at, comma == std::string::npos ? comma : comma - at));
+    if (comma == std::string::npos) return cells;
+    at = comma + 1;
+  }
+}
+
+// Byte for byte on Linux; on Windows the same but for the last digits of the values after the
+// frequency.
 void ExpectSameTable(const std::string& got, const std::string& expected, const char* what) {
   if (kPosix) {
     EXPECT_EQ(got, expected) << what;
@@ -269,10 +283,20 @@ void ExpectSameTable(const std::string& got, const std::string& expected, const 
     }
     ASSERT_EQ(g.substr(0, comma + 1), e.substr(0, comma + 1)) << what << " line " << i + 1;
     ASSERT_EQ(g.back(), '\r') << what << " line " << i + 1;
-    const double gotDb = std::stod(g.substr(comma + 1));
-    const double expectedDb = std::stod(e.substr(comma + 1));
-    EXPECT_NEAR(gotDb, expectedDb, std::fabs(expectedDb) * 1e-12 + 1e-14)
-        << what << " line " << i + 1;
+    const std::vector<std::string> gotCells = Cells(g.substr(comma + 1, g.size() - comma - 2));
+    const std::vector<std::string> expectedCells = Cells(e.substr(comma + 1, e.size() - comma - 2));
+    ASSERT_EQ(gotCells.size(), expectedCells.size()) << what << " line " << i + 1;
+    for (std::size_t k = 0; k < gotCells.size(); ++k) {
+      // An empty cell stays empty.
+      if (gotCells[k].empty() || expectedCells[k].empty()) {
+        EXPECT_EQ(gotCells[k], expectedCells[k]) << what << " line " << i + 1;
+        continue;
+      }
+      const double gotValue = std::stod(gotCells[k]);
+      const double expectedValue = std::stod(expectedCells[k]);
+      EXPECT_NEAR(gotValue, expectedValue, std::fabs(expectedValue) * 1e-12 + 1e-14)
+          << what << " line " << i + 1 << " cell " << k + 1;
+    }
   }
 }
 
@@ -403,6 +427,127 @@ TEST(RealFiles, ALoadMeasuredSingleEndedAndInTrueModeGivesOneTable) {
   EXPECT_LT(differences[1000], 1.0);
 }
 
+TEST(RealFiles, FilesOfMorePortsConvertToTheirReferenceRowsForThePairsNamed) {
+  // The rows computed apart from the program (a Touchstone reader and the formula), to the
+  // digits given: MA files differ from them by the angle's six-decimal pi, below 1e-5 dB.
+  struct Case {
+    const char* file;
+    const char* ports;
+    std::size_t rows;
+    double firstHz, firstDb, lastHz, lastDb;
+  };
+  const Case cases[] = {
+      {"powersi_example_hz_ri_tabs.S8P", "1,2,5,6", 300, 1e7, -0.263744259527, 3e9, -37.7299066163},
+      {"powersi_example_hz_ri_tabs.S8P", "3,4,7,8", 300, 1e7, -0.0253917322363, 3e9,
+       -2.12994155909},
+      {"powersi_example_hz_ri_tabs.S8P", "1,3,2,4", 300, 1e7, -71.3228626254, 3e9, -34.910254953},
+      {"hfss_ghz_ma_portZ.s8p", "1,4,3,5", 3, 4.5e7, -11.2102769419, 4.52e7, -11.2101291915},
+      {"cst_example_6ports_mhz_ma_v2.s6p", "1,3,2,4", 1001, 0, -118.84306589, 6e7, -28.748731693},
+      {"ntwk_ghz_ma.s32p", "1,2,17,18", 3, 0, -0.000535069243619, 4e7, -0.00827204467431},
+      {"ntwk_ghz_ma.s32p", "31,32,15,16", 3, 0, -0.000492096015755, 4e7, -0.00919901670548},
+  };
+  for (const Case& c : cases) {
+    const fs::path folder = NewFolder();
+    fs::copy_file(kData / "real" / c.file, folder / c.file);
+    const Outcome outcome = RunProgram(folder, {"--ports", c.ports, c.file});
+    const std::string what = std::string(c.file) + " " + c.ports;
+    EXPECT_EQ(outcome.status, 0) << what;
+    EXPECT_EQ(outcome.errors, "") << what;
+    // board.s8p gives board.s8p.csv, so that it never writes board.s4p's table.
+    const std::string table = ReadFile(folder / (std::string(c.file) + ".csv"));
+    const std::vector<std::string> lines = Lines(table);
+    ASSERT_EQ(lines.size(), c.rows + 1) << what;
+    for (const auto& [line, hertz, db] : {std::tuple{lines[1], c.firstHz, c.firstDb},
+                                          std::tuple{lines.back(), c.lastHz, c.lastDb}}) {
+      const std::size_t comma = line.find(',');
+      EXPECT_EQ(std::stod(line.substr(0, comma)), hertz) << what;
+      EXPECT_NEAR(std::stod(line.substr(comma + 1)), db, 1e-5) << what;
+    }
+    std::string golden =
+        std::string(c.file).substr(0, std::string(c.file).rfind('.')) + "_" + c.ports + ".csv";
+    std::replace(golden.begin(), golden.end(), ',', '-');
+    ExpectSameTable(table, ReadFile(kData / "expected" / golden), what.c_str());
+  }
+}
+
+TEST(RealFiles, AFileOfMorePortsWithoutPairsIsRefusedWithALaneItsThroughPathsSuggest) {
+  const std::string chooses =
+      " has no default pairs; name the ports of one lane with --ports A,B,C,D (ports 1 to ";
+  const std::string pairs = "), the input pair A (+), B (-) and the output pair C (+), D (-)";
+  const std::pair<const char*, std::string> cases[] = {
+      {"powersi_example_hz_ri_tabs.S8P",
+       "an 8-port file" + chooses + "8" + pairs +
+           ": at the first point the through paths pair port 1 with 5 and 2 with 6, so convert "
+           "with --ports 1,2,5,6 for the lane of ports 1, 2, 5 and 6"},
+      {"ntwk_ghz_ma.s32p", "a 32-port file" + chooses + "32" + pairs +
+                               ": at the first point the through paths pair port 1 with 17 and 2 "
+                               "with 18, so convert with --ports 1,2,17,18 for the lane of ports "
+                               "1, 2, 17 and 18"},
+      // At 0 Hz its through paths are none.
+      {"cst_example_6ports_mhz_ma_v2.s6p",
+       "a 6-port file" + chooses + "6" + pairs +
+           "; the through paths of its first point show no lane, so see which ports pair in the "
+           "file's comments or its maker's notes"},
+  };
+  for (const auto& [file, advice] : cases) {
+    const fs::path folder = NewFolder();
+    fs::copy_file(kData / "real" / file, folder / file);
+    const Outcome outcome = RunProgram(folder, {file});
+    EXPECT_EQ(outcome.status, 20) << file;
+    EXPECT_EQ(outcome.errors, "tarnwick: failure 20: unsupported file: " + std::string(file) +
+                                  ": " + advice + "\n");
+    EXPECT_FALSE(fs::exists(folder / (std::string(file) + ".csv"))) << file;
+    EXPECT_TRUE(Leftovers(folder).empty()) << file;
+  }
+}
+
+// Other terms with their phase, for two pairings, as an independent computation of the
+// mixed-mode transformation gives them (within 1e-12 dB in RI, and in MA and DB with the
+// format's pi); a mixed-mode file's own elements; and exact zeros as empty cells with one note.
+TEST(RealFiles, GiveTheTermsAskedForWithTheirPhase) {
+  const std::vector<std::string> twoPairings = {"--params", "SDD21,SDD11,SCD21", "--phase",
+                                                "--ports",  "1,3,2,4",           "--ports=1,2,3,4"};
+  const auto zeroNote = [](const std::string& name) {
+    return "tarnwick: note: " + name +
+           ".s4p: SCD21 1-2>3-4 at 5000000000 Hz is exactly zero, which has no level in "
+           "decibels: its cells there, and wherever a term other than SDD21 is zero, are left "
+           "empty\n";
+  };
+  struct Case {
+    std::string name;
+    std::vector<std::string> switches;
+    std::string errors;
+  };
+  const std::string mixed = "agilent_n5225a_load_true_mode_mixed_hz_ri";
+  const Case cases[] = {
+      {"cst_example_4ports_mhz_ma", twoPairings, ""},
+      {"rs_znb8_hz_ri", twoPairings, ""},
+      {"agilent_e5071b_hz_db_r75_tabs", twoPairings, ""},
+      {"ansys_designer_coupler_ghz_ri_noR", twoPairings, ""},
+      {"ts_spec_example5_ghz_ma_inline", twoPairings, zeroNote("ts_spec_example5_ghz_ma_inline")},
+      {"touchstone2_example_lower_ghz_ma_equal_ref", twoPairings,
+       zeroNote("touchstone2_example_lower_ghz_ma_equal_ref")},
+      {mixed,
+       {"--params", "sdd21,sdd11,scd21,scc22", "--phase"},
+       "tarnwick: note: " + mixed +
+           ".s4p: the comments before the option line declare mixed-mode data; each term is "
+           "their element of its name, as SDD21 is their Sdd21, S31 of the file (row 3, pair "
+           "1)\n"},
+  };
+  const fs::path folder = NewFolder();
+  for (const Case& c : cases) {
+    const std::string input = c.name + ".s4p";
+    fs::copy_file(kData / "real" / input, folder / input);
+    std::vector<std::string> arguments = c.switches;
+    arguments.push_back(input);
+    const Outcome outcome = RunProgram(folder, arguments);
+    EXPECT_EQ(outcome.status, 0) << c.name;
+    EXPECT_EQ(outcome.errors, c.errors) << c.name;
+    ExpectSameTable(ReadFile(folder / (c.name + ".csv")),
+                    ReadFile(kData / "expected" / "terms" / (c.name + ".csv")), c.name.c_str());
+  }
+}
+
 TEST(RealFiles, UnequalReferenceImpedancesAreRefused) {
   const fs::path folder = NewFolder();
   for (const auto& [name, line] : {std::pair{"touchstone2_example_full_ghz_ma_unequal_ref", 8},
@@ -449,21 +594,24 @@ TEST(Usage, ShownWhenNoNameIsGivenAndNothingIsCreated) {
 TEST(Usage, SlashQuestionMarkAsksTheWindowsProgramForItsUsage) {
   const fs::path folder = NewFolder();
   WriteFile(folder / "a.s4p", kGoodFile);
-  const Outcome outcome = RunProgram(folder, {"/?"});
   if (kPosix) {
     // A name like any other on Linux.
+    const Outcome outcome = RunProgram(folder, {"/?"});
     EXPECT_EQ(outcome.status, 10);
     EXPECT_EQ(outcome.errors,
               "tarnwick: failure 10: cannot open input: /?: no such file or directory\n");
   } else {
+    const StartedOutcome outcome = RunStarted(folder, {"/?"}, Started::kDropped);
     EXPECT_EQ(outcome.status, 0);
-    EXPECT_EQ(outcome.errors, kWindowsUsage);
+    ASSERT_EQ(outcome.boxes.size(), 1u);
+    EXPECT_EQ(outcome.boxes[0].text + "\n", kWindowsUsage);
   }
   EXPECT_FALSE(fs::exists(folder / "a.csv"));  // "?" as a pattern would have matched "a"
 }
 
 TEST(Usage, TheLinuxProgramAnswersHelpAndVersion) {
-  if (!kPosix) GTEST_SKIP() << "the Windows program answers in a box or on standard error";
+  if (!kPosix)
+    GTEST_SKIP() << "the Windows program answers in a box or on a redirected standard output";
   const fs::path folder = NewFolder();
   const std::string out = folder.parent_path() / (folder.filename().string() + ".out");
   for (const char* help : {"-h", "--help"}) {
@@ -473,8 +621,10 @@ TEST(Usage, TheLinuxProgramAnswersHelpAndVersion) {
               "usage: tarnwick filename.s4p ...\nWrites the differential "
               "insertion loss SDD21 of each four-port Touchstone file into a .csv file beside "
               "it.\n--ports A,B,C,D  the input pair A (+), B (-) and the output pair C (+), D (-); "
-              "1,3,2,4 unless given\n--               ends the switches: every argument after "
-              "it is a name\n");
+              "1,3,2,4 unless given; again for more pairings\n--params LIST    the mixed-mode "
+              "terms of each pairing, such as SDD21,SDD11,SCD21; SDD21 unless given\n--phase    "
+              "      each term's phase in degrees after its level\n--               ends the "
+              "switches: every argument after it is a name\n");
   }
   const std::string command = ShellQuote(kProgram) + " --version >" + ShellQuote(out);
   EXPECT_EQ(std::system(command.c_str()), 0);
@@ -486,7 +636,7 @@ TEST(Usage, TheLinuxProgramAnswersHelpAndVersion) {
   EXPECT_TRUE(fs::exists(folder / "--help.csv"));
 }
 
-TEST(Usage, TheWindowsProgramAnswersItsSwitchesInABoxOrOnARedirectedStandardError) {
+TEST(Usage, TheWindowsProgramAnswersItsSwitchesInABoxOrOnARedirectedStandardOutput) {
   if (kPosix) GTEST_SKIP() << "the Linux program answers on standard output";
   const std::string usage = std::string(kWindowsUsage).substr(0, std::strlen(kWindowsUsage) - 1);
   const std::pair<const char*, std::string> cases[] = {
@@ -504,10 +654,23 @@ TEST(Usage, TheWindowsProgramAnswersItsSwitchesInABoxOrOnARedirectedStandardErro
     ASSERT_EQ(dropped.boxes.size(), 1u) << argument;
     EXPECT_EQ(dropped.boxes[0].text, answer) << argument;
     EXPECT_EQ(dropped.boxes[0].icon, 0x40u) << argument;
-    const StartedOutcome logged = RunStarted(folder, {argument}, Started::kErrorsToAFile);
-    EXPECT_EQ(logged.status, 0) << argument;
-    EXPECT_EQ(logged.errors, answer + "\n") << argument;
-    EXPECT_TRUE(logged.boxes.empty()) << argument;
+    // Standard output to a file or a pipe, as a console program's answer: there alone, with
+    // Windows line ends.
+    std::string lines;
+    for (const char c : answer + "\n") lines += c == '\n' ? "\r\n" : std::string(1, c);
+    const std::string out = folder.string() + ".out";
+    const std::string err = folder.string() + ".err";
+    const std::string program = "cd " + ShellQuote(folder.string()) + " && WINEDEBUG=trace+relay " +
+                                kRunner + " " + ShellQuote(kProgram) + " " + ShellQuote(argument);
+    for (const std::string& command :
+         {program + " >" + ShellQuote(out) + " 2>" + ShellQuote(err),
+          program + " 2>" + ShellQuote(err) + " | cat >" + ShellQuote(out)}) {
+      EXPECT_EQ(std::system(command.c_str()), 0) << command;
+      EXPECT_EQ(ReadFile(out), lines) << command;
+      std::string errors = ReadFile(err);
+      EXPECT_TRUE(TakeBoxes(errors).empty()) << command;
+      EXPECT_EQ(errors, "") << command;
+    }
     EXPECT_FALSE(fs::exists(folder / "-x.csv")) << argument;
   }
 }
@@ -523,8 +686,8 @@ TEST(Ports, TheSwitchNamesThePairsOrIsAUsageFailureBeforeAnyFileIsTouched) {
   const std::string insertionLoss = std::string(kHeader) + "1000000000,-0.0872961080490027\r\n";
   const std::string coupling = std::string(kHeader) + "1000000000,-60\r\n";
   const std::string expected =
-      "; it takes A,B,C,D, the ports 1 to 4 each once: the input pair A (+) and B (-), the "
-      "output pair C (+) and D (-)\n";
+      "; it takes A,B,C,D, four different ports 1 to 99 of the file: the input pair A (+) and B "
+      "(-), the output pair C (+) and D (-)\n";
   struct Case {
     std::vector<std::string> arguments;
     int status;
@@ -545,13 +708,15 @@ TEST(Ports, TheSwitchNamesThePairsOrIsAUsageFailureBeforeAnyFileIsTouched) {
        coupling},
       {{"--ports"}, 2, "tarnwick: --ports needs a value" + expected, ""},
       {{"--ports=", "crossed.s4p"}, 2, "tarnwick: --ports needs a value" + expected, ""},
+      // A port beyond the file's is the file's failure, and leaves no table.
       {{"--ports", "1,2,5,4", "crossed.s4p"},
-       2,
-       "tarnwick: --ports \"1,2,5,4\": port 5 is not one of 1 to 4" + expected,
+       20,
+       "tarnwick: failure 20: unsupported file: crossed.s4p: --ports 1,2,5,4 names port 5, but "
+       "this is a four-port file, of ports 1 to 4\n",
        ""},
       {{"--ports", "1,2,0,4", "crossed.s4p"},
        2,
-       "tarnwick: --ports \"1,2,0,4\": port 0 is not one of 1 to 4" + expected,
+       "tarnwick: --ports \"1,2,0,4\": port 0 is not one of 1 to 99" + expected,
        ""},
       {{"--ports", "1,2,2,4", "crossed.s4p"},
        2,
@@ -579,12 +744,23 @@ TEST(Ports, TheSwitchNamesThePairsOrIsAUsageFailureBeforeAnyFileIsTouched) {
        ""},
       {{"--ports", "1,2,3,4", "--ports=1,2,3,4", "crossed.s4p"},
        2,
-       "tarnwick: --ports is given twice; give it once, before the names\n",
+       "tarnwick: --ports 1,2,3,4 is given twice; give each pairing once\n",
        ""},
       {{"--port", "1,2,3,4", "crossed.s4p"},
        2,
-       "tarnwick: \"--port\" is not a switch; the one switch is --ports A,B,C,D, before the "
-       "names\n",
+       "tarnwick: \"--port\" is not a switch; the switches are --ports A,B,C,D, --params LIST "
+       "and --phase, before the names\n",
+       ""},
+      // The table's switches: a bad list touches no file either.
+      {{"--params", "SDD21,SDD22,sdd22", "crossed.s4p"},
+       2,
+       "tarnwick: --params \"SDD21,SDD22,sdd22\": SDD22 is named twice; it takes a "
+       "comma-separated list of mixed-mode terms, each once, in any case: SDD11, SDD12, SDD21, "
+       "SDD22, SDC11 ... SDC22, SCD11 ... SCD22, SCC11 ... SCC22\n",
+       ""},
+      {{"--phase", "--ports", "1,2,3,4", "--phase", "crossed.s4p"},
+       2,
+       "tarnwick: --phase is given twice; give it once, before the names\n",
        ""},
       // The switch alone names no file.
       {{"--ports", "1,2,3,4"}, 2, kPosix ? kLinuxUsage : kWindowsUsage, ""},
@@ -752,6 +928,23 @@ TEST(WindowsBoxes, NotesAloneGiveAWarningBoxWhereABoxIsShown) {
   EXPECT_TRUE(logged.boxes.empty());
   // Neither a failure nor a note: no box.
   EXPECT_TRUE(RunStarted(folder, {"a.s4p"}, Started::kDropped).boxes.empty());
+}
+
+TEST(WindowsBoxes, ABadSwitchSaysThatNothingWasConvertedWithTheErrorIcon) {
+  if (kPosix) GTEST_SKIP() << "Windows message boxes";
+  const fs::path folder = NewFolder();
+  WriteFile(folder / "a.s4p", kGoodFile);
+  const StartedOutcome dropped =
+      RunStarted(folder, {"--ports", "1,2,5,4", "a.s4p"}, Started::kDropped);
+  EXPECT_EQ(dropped.status, 2);
+  ASSERT_EQ(dropped.boxes.size(), 1u);
+  EXPECT_EQ(dropped.boxes[0].icon, 0x10u);
+  EXPECT_EQ(dropped.boxes[0].text.rfind("Nothing was converted: a switch is wrong.\n\n--ports "
+                                        "\"1,2,5,4\": port 5 is not one of 1 to 4; ",
+                                        0),
+            0u)
+      << dropped.boxes[0].text;
+  EXPECT_FALSE(fs::exists(folder / "a.csv"));
 }
 
 TEST(ManyFiles, ANameWithSpacesThatExistsIsStillOneFile) {
@@ -1311,7 +1504,7 @@ TEST(Results, AReadOnlyResultIsReportedBeforeAnyWorkOnWindows) {
   fs::permissions(folder / "board.csv", fs::perms::owner_write, fs::perm_options::add);
   EXPECT_EQ(outcome.status, 11);
   EXPECT_EQ(outcome.errors,
-            "tarnwick: failure 11: cannot create result: board.csv: permission denied\n");
+            "tarnwick: failure 11: cannot create result: board.csv: the file is read-only\n");
   EXPECT_EQ(ReadFile(folder / "board.csv"), kEarlierResult);
   EXPECT_EQ(Leftovers(folder), std::vector<std::string>());
 }

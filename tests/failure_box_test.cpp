@@ -38,6 +38,17 @@ const std::string kLongFolder =
     "C:\\Users\\ann\\Documents\\Signal integrity\\Backplane connector 2024\\Measurements\\run 7";
 const std::string kLongName =
     "connector pair 3 to 4, through, after the second reflow, port 1 on the left.s4p";
+// A file `name` whose run failed with `code` at `line` (0 for none) of `file` (empty for none).
+FailedFile Failed(const std::string& name, FailureCode code, const std::string& file,
+                  std::uint64_t line, const std::string& detail) {
+  return {name, RunFailure{.code = code,
+                           .detail = detail,
+                           .file = file,
+                           .line = line,
+                           .elementRow = 0,
+                           .elementColumn = 0}};
+}
+
 const std::string kReference =
     "the ports' reference impedances differ (50, 75, 0.01, 0.01 ohms); (S21 - S41 - S23 + S43) "
     "/ 2 is the differential insertion loss only when all four ports share one reference "
@@ -53,7 +64,7 @@ TEST(FailureBoxText, SaysHowManyFailedAndNamesEachFileOnceUnderItsFolder) {
   const Case cases[] = {
       {"one file, short name",
        1,
-       {{"board.s4p", "failure 12: type mismatch: board.s4p line 3: \"x\" is not a number"}},
+       {Failed("board.s4p", FailureCode::kTypeMismatch, "board.s4p", 3, "\"x\" is not a number")},
        "1 of 1 file did not convert:\n"
        "\n"
        "board.s4p\n"
@@ -61,8 +72,8 @@ TEST(FailureBoxText, SaysHowManyFailedAndNamesEachFileOnceUnderItsFolder) {
        "number"},
       {"one of many, dropped with its full path",
        20,
-       {{"C:\\data\\run 7\\board.s4p",
-         "failure 10: cannot open input: C:\\data\\run 7\\board.s4p: no such file or directory"}},
+       {Failed("C:\\data\\run 7\\board.s4p", FailureCode::kCannotOpenInput,
+               "C:\\data\\run 7\\board.s4p", 0, "no such file or directory")},
        "1 of 20 files did not convert:\n"
        "Folder: C:\\data\\run 7\n"
        "\n"
@@ -71,13 +82,12 @@ TEST(FailureBoxText, SaysHowManyFailedAndNamesEachFileOnceUnderItsFolder) {
        "directory"},
       {"three in one folder, the results named beside them",
        3,
-       {{"C:\\data\\a.s4p",
-         "failure 18: incomplete record: C:\\data\\a.s4p line 9: the input "
-         "ends after 1 of the 4 lines of the record that begins here"},
-        {"C:\\data\\b.s4p", "failure 11: cannot create result: C:\\data\\b.csv: is a directory"},
-        {"C:\\data\\c.s4p",
-         "failure 19: read or write error: C:\\data\\c.csv: no space left on "
-         "device; no result was written"}},
+       {Failed("C:\\data\\a.s4p", FailureCode::kIncompleteRecord, "C:\\data\\a.s4p", 9,
+               "the input ends after 1 of the 4 lines of the record that begins here"),
+        Failed("C:\\data\\b.s4p", FailureCode::kCannotCreateResult, "C:\\data\\b.csv", 0,
+               "is a directory"),
+        Failed("C:\\data\\c.s4p", FailureCode::kReadOrWriteError, "C:\\data\\c.csv", 0,
+               "no space left on device; no result was written")},
        "3 of 3 files did not convert:\n"
        "Folder: C:\\data\n"
        "\n"
@@ -95,10 +105,11 @@ TEST(FailureBoxText, SaysHowManyFailedAndNamesEachFileOnceUnderItsFolder) {
        "left on device; no result was written"},
       {"three in as many folders, one of them named from the current folder",
        5,
-       {{"C:\\data\\a.s4p", "failure 11: cannot create result: C:\\data\\a.csv: is a directory"},
-        {"\\\\server\\share\\b.s4p",
-         "failure 10: cannot open input: \\\\server\\share\\b.s4p: permission denied"},
-        {"sub/c.s4p", "failure 12: type mismatch: sub/c.s4p line 2: \"1,5\" is not a number"}},
+       {Failed("C:\\data\\a.s4p", FailureCode::kCannotCreateResult, "C:\\data\\a.csv", 0,
+               "is a directory"),
+        Failed("\\\\server\\share\\b.s4p", FailureCode::kCannotOpenInput,
+               "\\\\server\\share\\b.s4p", 0, "permission denied"),
+        Failed("sub/c.s4p", FailureCode::kTypeMismatch, "sub/c.s4p", 2, "\"1,5\" is not a number")},
        "3 of 5 files did not convert:\n"
        "\n"
        "C:\\data\\a.s4p\n"
@@ -113,8 +124,8 @@ TEST(FailureBoxText, SaysHowManyFailedAndNamesEachFileOnceUnderItsFolder) {
        "number"},
       {"two at the root of a drive",
        2,
-       {{"D:\\a.s4p", "failure 10: cannot open input: D:\\a.s4p: is a directory"},
-        {"D:\\b.s4p", "failure 10: cannot open input: D:\\b.s4p: is a directory"}},
+       {Failed("D:\\a.s4p", FailureCode::kCannotOpenInput, "D:\\a.s4p", 0, "is a directory"),
+        Failed("D:\\b.s4p", FailureCode::kCannotOpenInput, "D:\\b.s4p", 0, "is a directory")},
        "2 of 2 files did not convert:\n"
        "Folder: D:\\\n"
        "\n"
@@ -125,8 +136,8 @@ TEST(FailureBoxText, SaysHowManyFailedAndNamesEachFileOnceUnderItsFolder) {
        "failure 10: cannot open input: is a directory"},
       {"a long folder and a long name, shortened in the middle",
        4,
-       {{kLongFolder + "\\" + kLongName, "failure 20: unsupported file: " + kLongFolder + "\\" +
-                                             kLongName + " line 8: " + kReference}},
+       {Failed(kLongFolder + "\\" + kLongName, FailureCode::kUnsupportedFile,
+               kLongFolder + "\\" + kLongName, 8, kReference)},
        "1 of 4 files did not convert:\n"
        "Folder: C:\\Users\\ann\\Doc...r 2024\\Measurements\\run 7\n"
        "\n"
@@ -136,9 +147,21 @@ TEST(FailureBoxText, SaysHowManyFailedAndNamesEachFileOnceUnderItsFolder) {
        "ohms); (S21 - S41 - S23 + S43) / 2 is the\n"
        "differential insertion loss only when all four ports\n"
        "share one reference impedance"},
+      // The folder "h:" is taken out of the names alone, never out of the failure's words.
+      {"a name in a drive's current folder",
+       1,
+       {Failed("h:board.s4p", FailureCode::kTypeMismatch, "h:board.s4p", 3,
+               "\"x\" is not a number")},
+       "1 of 1 file did not convert:\n"
+       "Folder: h:\n"
+       "\n"
+       "board.s4p\n"
+       "failure 12: type mismatch: line 3: \"x\" is not a\n"
+       "number"},
       {"a report that does not name the file stays as it is",
        2,
-       {{"a.s4p", "failure 19: read or write error: out of memory; no result was written"}},
+       {Failed("a.s4p", FailureCode::kReadOrWriteError, "", 0,
+               "out of memory; no result was written")},
        "1 of 2 files did not convert:\n"
        "\n"
        "a.s4p\n"
@@ -179,8 +202,8 @@ TEST(FailureBoxText, NamesEveryFileOnALineOfItsOwnWhenTheParagraphsDoNotFit) {
       const std::string name =
           folder + "\\" +
           (c.longPaths ? std::to_string(i) + " " + kLongName : "b" + std::to_string(i) + ".s4p");
-      failures.push_back({name, "failure 20: unsupported file: " + name +
-                                    " line 8: " + (c.longReports ? kReference : "UTF-16 text")});
+      failures.push_back(Failed(name, FailureCode::kUnsupportedFile, name, 8,
+                                c.longReports ? kReference : "UTF-16 text"));
     }
     const std::string box = FailureBoxText(120, failures, {});
     ExpectFits(box, c.what);
@@ -221,10 +244,10 @@ TEST(FailureBoxText, ListsAFailureWithoutALineByItsNumberAndWordsAlone) {
   for (int i = 0; i < 12; ++i) {
     const std::string name = "C:\\data\\b" + std::to_string(i) + ".s4p";
     failures.push_back(
-        {name, i % 2 == 0
-                   ? "failure 11: cannot create result: C:\\data\\b" + std::to_string(i) +
-                         ".csv: the file is in use by another program"
-                   : "failure 12: type mismatch: " + name + " line 3: \"x\" is not a number"});
+        i % 2 == 0 ? Failed(name, FailureCode::kCannotCreateResult,
+                            "C:\\data\\b" + std::to_string(i) + ".csv", 0,
+                            "the file is in use by another program")
+                   : Failed(name, FailureCode::kTypeMismatch, name, 3, "\"x\" is not a number"));
   }
   const std::vector<std::string> lines = Lines(FailureBoxText(12, failures, {}));
   ASSERT_EQ(lines.size(), 15u);
@@ -239,11 +262,11 @@ TEST(FailureBoxText, ShortensAWordLongerThanALineInTheMiddle) {
   for (int i = 0; i < 6; ++i) folder += "\\backplane_connector_run_" + std::to_string(i);
   const std::string name = folder + "\\board.s4p";
   const std::string other = "D:\\elsewhere\\" + std::string(120, 'x') + ".s4p";
-  const std::string note = other + ": its through paths look like S31 and S42";
+  const Note note = {other, "its through paths look like S31 and S42"};
   const std::vector<FailedFile> failures = {
-      {name, "failure 11: cannot create result: D:\\held\\" + std::string(140, 'y') +
-                 ".csv: the file is in use by another program"},
-      {other, "failure 10: cannot open input: " + other + ": permission denied"}};
+      Failed(name, FailureCode::kCannotCreateResult, "D:\\held\\" + std::string(140, 'y') + ".csv",
+             0, "the file is in use by another program"),
+      Failed(other, FailureCode::kCannotOpenInput, other, 0, "permission denied")};
   for (const std::string& box :
        {FailureBoxText(2, failures, {note}), FailureBoxText(2, {}, {note, note})}) {
     ExpectFits(box, box);
@@ -259,22 +282,23 @@ TEST(FailureBoxText, ShortensAWordLongerThanALineInTheMiddle) {
 
 TEST(FailureBoxText, ShowsTheNotesAloneWhenEveryFileConverted) {
   EXPECT_EQ(FailureBoxText(3, {},
-                           {"C:\\data\\b.s4p: its through paths look like S31 and S42, so SDD21 "
-                            "is a coupling value; renumber ports 2 and 3",
-                            "C:\\data\\c.s4p: another note"}),
+                           {{"C:\\data\\b.s4p",
+                             "its through paths look like S31 and S42, so SDD21 is a coupling "
+                             "value; renumber ports 2 and 3"},
+                            {"C:\\data\\c.s4p", "another note"}}),
             "2 of 3 files converted with a note:\n"
             "Folder: C:\\data\n"
             "\n"
             "b.s4p: its through paths look like S31 and S42, so\n"
             "SDD21 is a coupling value; renumber ports 2 and 3\n"
             "c.s4p: another note");
-  EXPECT_EQ(FailureBoxText(1, {}, {"board.s4p: a note"}),
+  EXPECT_EQ(FailureBoxText(1, {}, {{"board.s4p", "a note"}}),
             "1 of 1 file converted with a note:\n\nboard.s4p: a note");
   // As many as fit, then how many more.
-  std::vector<std::string> notes;
+  std::vector<Note> notes;
   for (int i = 0; i < 40; ++i) {
-    notes.push_back((i % 2 == 0 ? "C:\\a\\" : "C:\\b\\") + std::to_string(i) +
-                    ".s4p: its through paths look like S31 and S42, so SDD21 is a coupling value");
+    notes.push_back({(i % 2 == 0 ? "C:\\a\\" : "C:\\b\\") + std::to_string(i) + ".s4p",
+                     "its through paths look like S31 and S42, so SDD21 is a coupling value"});
   }
   const std::string box = FailureBoxText(50, {}, notes);
   ExpectFits(box, "many notes");
@@ -287,11 +311,11 @@ TEST(FailureBoxText, ShowsTheNotesAloneWhenEveryFileConverted) {
 }
 
 TEST(FailureBoxText, PutsTheNotesBelowTheFailuresUnderALineOfTheirOwn) {
-  const std::vector<FailedFile> failures = {
-      {"C:\\data\\a.s4p", "failure 10: cannot open input: C:\\data\\a.s4p: is a directory"}};
+  const std::vector<FailedFile> failures = {Failed("C:\\data\\a.s4p", FailureCode::kCannotOpenInput,
+                                                   "C:\\data\\a.s4p", 0, "is a directory")};
   EXPECT_EQ(FailureBoxText(3, failures,
-                           {"C:\\data\\b.s4p: [Number of Frequencies] is missing",
-                            "C:\\other\\c.s4p: a note from another folder"}),
+                           {{"C:\\data\\b.s4p", "[Number of Frequencies] is missing"},
+                            {"C:\\other\\c.s4p", "a note from another folder"}}),
             "1 of 3 files did not convert:\n"
             "Folder: C:\\data\n"
             "\n"
@@ -304,11 +328,11 @@ TEST(FailureBoxText, PutsTheNotesBelowTheFailuresUnderALineOfTheirOwn) {
 
   // Many failures and many notes: the notes keep a few lines, the failures the rest.
   std::vector<FailedFile> many;
-  std::vector<std::string> notes;
+  std::vector<Note> notes;
   for (int i = 0; i < 40; ++i) {
     const std::string name = "C:\\data\\b" + std::to_string(i) + ".s4p";
-    many.push_back({name, "failure 10: cannot open input: " + name + ": is a directory"});
-    notes.push_back(name + ": a note " + std::to_string(i));
+    many.push_back(Failed(name, FailureCode::kCannotOpenInput, name, 0, "is a directory"));
+    notes.push_back({name, "a note " + std::to_string(i)});
   }
   const std::string box = FailureBoxText(40, many, notes);
   ExpectFits(box, "many notes");

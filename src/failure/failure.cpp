@@ -15,8 +15,8 @@ void AppendEscaped(std::string& text, unsigned char byte) {
 
 }  // namespace
 
-RunFailure NoResultFailure(std::string where, std::string_view reason) {
-  return {FailureCode::kReadOrWriteError, std::string(reason) + kNoResultWritten, std::move(where)};
+RunFailure NoResultFailure(std::string file, std::string_view reason) {
+  return {FailureCode::kReadOrWriteError, std::string(reason) + kNoResultWritten, std::move(file)};
 }
 
 std::string_view FailureDescription(FailureCode code) {
@@ -62,17 +62,28 @@ std::string ShowControls(std::string_view text) {
   return shown;
 }
 
+std::string FormatPlace(std::string_view file, std::uint64_t line) {
+  std::string place = ShowControls(file);
+  if (!file.empty() && line != 0) place += " line " + std::to_string(line);
+  return place;
+}
+
 std::string FormatFailure(const RunFailure& failure) {
   std::string text = "failure ";
   text += std::to_string(static_cast<int>(failure.code));
   text += ": ";
   text += FailureDescription(failure.code);
-  for (const std::string* part : {&failure.where, &failure.detail}) {
-    if (part->empty()) continue;
+  for (const std::string& part :
+       {FormatPlace(failure.file, failure.line), ShowControls(failure.detail)}) {
+    if (part.empty()) continue;
     text += ": ";
-    text += ShowControls(*part);
+    text += part;
   }
   return text;
+}
+
+std::string FormatNote(const Note& note) {
+  return "note: " + ShowControls(note.file) + ": " + ShowControls(note.text);
 }
 
 std::string QuoteText(std::string_view text) {

@@ -1,7 +1,8 @@
-// How a run ends early, for every part of the program. The core throws RunFailure; only the
-// entry point reports it.
+// How a run ends early, and the notes it leaves, for every part of the program. The core throws
+// RunFailure; only the entry point reports it.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -22,30 +23,47 @@ enum class FailureCode : int {
   kUnsupportedFile = 20,
 };
 
-// The single way a run ends early. `where` names the input and line once the run loop knows them.
+// The single way a run ends early: what failed, where, and the words that say so. The line on
+// standard error and the Windows failure box are two renderings of these values.
 struct RunFailure {
   FailureCode code;
   std::string detail;
-  std::string where;
+  // The input or result the failure is of, once known; empty for none.
+  std::string file;
+  // The line of `file` it is at, from 1, once the run loop knows it; 0 for none.
+  std::uint64_t line = 0;
   // The matrix element the failure is of, as (row, column) from 1, when it is of one element;
   // (0, 0) otherwise.
   int elementRow = 0;
   int elementColumn = 0;
 };
 
+// A line that informs about a file that converted: the file, and what it says of it.
+struct Note {
+  std::string file;
+  std::string text;  // empty for no note
+};
+
 // The end of a report whose run left no new result, the earlier one untouched.
 inline constexpr char kNoResultWritten[] = "; no result was written";
 
-// A read or write error of the run on `where` that leaves no new result: `reason`, then
+// A read or write error of the run on `file` that leaves no new result: `reason`, then
 // kNoResultWritten. Never fails.
-RunFailure NoResultFailure(std::string where, std::string_view reason);
+RunFailure NoResultFailure(std::string file, std::string_view reason);
 
 // The fixed description of a failure number, such as "type mismatch".
 std::string_view FailureDescription(FailureCode code);
 
-// The one-line report, "failure N: DESCRIPTION: WHERE: DETAIL", leaving out empty parts, with
-// control characters shown as \xNN. Never fails.
+// The one-line report, "failure N: DESCRIPTION: FILE line L: DETAIL", leaving out empty parts
+// (" line L" where the line is 0), with control characters shown as \xNN. Never fails.
 std::string FormatFailure(const RunFailure& failure);
+
+// A failure's place as reports write it: "FILE line L", "FILE" where the line is 0, or empty
+// for no file, with control characters shown as \xNN. Never fails.
+std::string FormatPlace(std::string_view file, std::uint64_t line);
+
+// The one-line note, "note: FILE: TEXT", with control characters shown as \xNN. Never fails.
+std::string FormatNote(const Note& note);
 
 // `text` with its control characters shown as \xNN, so that it cannot break a line of a report
 // or drive a terminal. Never fails.

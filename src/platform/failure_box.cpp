@@ -50,21 +50,37 @@ void RemoveAll(std::string& text, std::string_view part) {
   }
 }
 
-// The report under the file's name: the name taken out where the report begins its place with
-// it, and the file's folder taken out of every other name in it (a result lies beside its input).
+// `text` less every occurrence of `folder`.
+std::string Without(std::string text, std::string_view folder) {
+  RemoveAll(text, folder);
+  return text;
+}
+
+// The report under the file's name: its place names the line alone, or nothing, where it is the
+// file itself, and the file's folder is taken out of every other name in it (a result lies
+// beside its input).
 std::string ReportUnderName(const FailedFile& file) {
-  std::string report = file.report;
-  const std::string named = ": " + file.name;
-  if (const std::size_t at = report.find(named + ": "); at != std::string::npos) {
-    report.erase(at + 2, file.name.size() + 2);
-  } else if (const std::size_t line = report.find(named + " line "); line != std::string::npos) {
-    report.erase(line + 2, file.name.size() + 1);
-  } else if (report.size() >= named.size() &&
-             report.compare(report.size() - named.size(), named.size(), named) == 0) {
-    report.erase(report.size() - named.size());
+  const RunFailure& failure = file.failure;
+  const std::string_view folder = FolderOf(file.name);
+  std::string report = "failure " + std::to_string(static_cast<int>(failure.code)) + ": " +
+                       std::string(FailureDescription(failure.code));
+  std::string place;
+  if (failure.file != file.name) {
+    place = Without(FormatPlace(failure.file, failure.line), folder);
+  } else if (failure.line != 0) {
+    place = "line " + std::to_string(failure.line);
   }
-  RemoveAll(report, FolderOf(file.name));
+  for (const std::string& part : {place, Without(ShowControls(failure.detail), folder)}) {
+    if (part.empty()) continue;
+    report += ": ";
+    report += part;
+  }
   return report;
+}
+
+// A note as the box shows it, its folder `shared` taken out.
+std::string NoteText(const Note& note, std::string_view shared) {
+  return Without(ShowControls(note.file), shared) + ": " + Without(ShowControls(note.text), shared);
 }
 
 // `text` cut at spaces into lines of at most `width` characters; a word longer than that (a
@@ -130,23 +146,11 @@ void AppendMoreNotes(std::vector<std::string>& lines, std::size_t more) {
 
 // A failed file on one line: "NAME: N DESCRIPTION, line L", its name shortened to leave room.
 std::string FailureLine(const FailedFile& file, std::string_view shared) {
-  // The report begins "failure N: DESCRIPTION: WHERE: ...", WHERE being the name and its line.
-  constexpr std::string_view kFailure = "failure ";
-  std::string_view report = file.report;
-  if (report.substr(0, kFailure.size()) == kFailure) report.remove_prefix(kFailure.size());
-  std::string tail = ": ";
-  const std::size_t number = report.find(": ");
-  tail += report.substr(0, number);
-  if (number != std::string_view::npos) {
-    const std::string_view rest = report.substr(number + 2);
-    tail += ' ';
-    tail += rest.substr(0, rest.find(": "));
-  }
-  const std::string named = ": " + file.name + " line ";
-  if (const std::size_t at = report.find(named); at != std::string_view::npos) {
-    const std::string_view digits = report.substr(at + named.size());
-    tail += ", line ";
-    tail += digits.substr(0, digits.find_first_not_of("0123456789"));
+  const RunFailure& failure = file.failure;
+  std::string tail = ": " + std::to_string(static_cast<int>(failure.code)) + " " +
+                     std::string(FailureDescription(failure.code));
+  if (failure.file == file.name && failure.line != 0) {
+    tail += ", line " + std::to_string(failure.line);
   }
   const std::size_t tailWidth = Characters(tail);
   const std::size_t nameWidth =
@@ -157,21 +161,16 @@ std::string FailureLine(const FailedFile& file, std::string_view shared) {
 }
 
 // The box of a run whose files all converted, some with a note.
-std::string NotesBoxText(std::size_t fileCount, const std::vector<std::string>& notes) {
+std::string NotesBoxText(std::size_t fileCount, const std::vector<Note>& notes) {
   std::string text = CountLine(notes.size(), fileCount, "converted with a note:");
-  // On Windows no name holds ": ", so a note's name is what stands before its first one.
   std::vector<std::string_view> names;
-  for (const std::string& note : notes) {
-    names.push_back(std::string_view(note).substr(0, note.find(": ")));
-  }
+  for (const Note& note : notes) names.push_back(note.file);
   const std::string_view shared = SharedFolder(names);
   const std::size_t used = 1 + AppendFolder(text, shared);
   std::vector<std::string> lines = {""};
   std::size_t shown = 0;
-  for (const std::string& note : notes) {
-    std::string trimmed = note;
-    RemoveAll(trimmed, shared);
-    const std::vector<std::string> noteLines = Wrap(trimmed, kFailureBoxWidth);
+  for (const Note& note : notes) {
+    const std::vector<std::string> noteLines = Wrap(NoteText(note, shared), kFailureBoxWidth);
     // Room for "and N more notes" unless this is the last.
     const std::size_t after = shown + 1 < notes.size() ? 1 : 0;
     if (shown > 0 && used + lines.size() + noteLines.size() + after > kFailureBoxLines) break;
@@ -199,7 +198,7 @@ std::string ShortenInTheMiddle(std::string_view text, std::size_t width) {
 }
 
 std::string FailureBoxText(std::size_t fileCount, const std::vector<FailedFile>& failures,
-                           const std::vector<std::string>& notes) {
+                           const std::vector<Note>& notes) {
   if (failures.empty() && !notes.empty()) return NotesBoxText(fileCount, notes);
   std::string text = CountLine(failures.size(), fileCount, "did not convert:");
   std::vector<std::string_view> names;
@@ -210,10 +209,8 @@ std::string FailureBoxText(std::size_t fileCount, const std::vector<FailedFile>&
   // The notes' lines, kept first: the failures take what is left.
   std::vector<std::string> noteLines;
   std::size_t notesShown = 0;
-  for (const std::string& note : notes) {
-    std::string trimmed = note;
-    RemoveAll(trimmed, shared);
-    const std::vector<std::string> lines = Wrap(trimmed, kFailureBoxWidth);
+  for (const Note& note : notes) {
+    const std::vector<std::string> lines = Wrap(NoteText(note, shared), kFailureBoxWidth);
     if (notesShown > 0 && noteLines.size() + lines.size() > kMaxNoteLines) break;
     noteLines.insert(noteLines.end(), lines.begin(), lines.end());
     ++notesShown;

@@ -7,12 +7,14 @@
 #include <string_view>
 #include <vector>
 
+#include "failure/failure.h"
+
 namespace tarnwick {
 
-// A file that did not convert: its name as given, and its one-line report ("failure N: ...").
+// A file that did not convert: its name as given, and how its run failed.
 struct FailedFile {
   std::string name;
-  std::string report;
+  RunFailure failure;
 };
 
 // The widest line the box is given, in characters: about what Wine's message box, the narrowest,
@@ -27,17 +29,18 @@ inline constexpr std::size_t kFailureBoxLines = 25;
 // files that converted. "N of M files did not convert:" ("1 of 1 file"), then the folder once
 // ("Folder: ...") where all the failed files share one, then a blank line and either, when they
 // all fit in kFailureBoxLines with the notes, a paragraph for each file (its name less that
-// folder, then its report with the file's name and folder taken out of it, after a blank line),
-// or else one line for each file, "NAME: N DESCRIPTION, line L" (", line L" only where the
-// report names a line), as many as fit, then "and N more". Then, when there are notes, a blank
-// line, "Notes:" and the notes, at most six lines of them, then "and N more notes". With notes
-// and no failures: "N of M files converted with a note:", the folder once where all those files
-// share one (a note begins with its file's name and ": "), a blank line and the notes, as many
-// as fit, then "and N more notes". Names are Windows paths (separators \ and /); names, folders
+// folder, then its report, "failure N: DESCRIPTION: line L: DETAIL", which names its file only
+// where that is another file (the result), its folder taken out of it, after a blank line), or
+// else one line for each file, "NAME: N DESCRIPTION, line L" (", line L" only where the failure
+// is at a line of that file), as many as fit, then "and N more". Then, when there are notes, a
+// blank line, "Notes:" and the notes, "FILE: TEXT", at most six lines of them, then "and N more
+// notes". With notes and no failures: "N of M files converted with a note:", the folder once
+// where all those files share one, a blank line and the notes, as many as fit, then "and N more
+// notes". Names are Windows paths (separators \ and /); names, folders
 // and any word longer than a line are shortened in the middle with "...". Lines end in "\n", the
 // last one without. Never fails; no failures and no notes give the first line alone.
 std::string FailureBoxText(std::size_t fileCount, const std::vector<FailedFile>& failures,
-                           const std::vector<std::string>& notes);
+                           const std::vector<Note>& notes);
 
 // `text` of at most `width` characters (UTF-8 code points): the text itself when it fits, else
 // its beginning and end around "...". Never cuts a character apart. Never fails.

@@ -14,9 +14,12 @@
 
 namespace tarnwick {
 
-// An open file of the platform; `native` is -1 when nothing is open.
+// An open file of the platform; `native` is -1 when nothing is open. Where reads at an offset
+// on one handle would wait for each other (Windows, whose synchronous handle serves one request
+// at a time), `atOffsets` is a second handle of the same file for ReadInputAt; -1 elsewhere.
 struct FileHandle {
   std::intptr_t native = -1;
+  std::intptr_t atOffsets = -1;
 };
 
 // The command line: everything the user passed after the program's own name as one UTF-8
@@ -67,9 +70,16 @@ bool IsUsageSwitch(std::string_view argument);
 // fails; a message that cannot be shown is dropped.
 void ShowUsage(const std::string& text);
 
-// Shows an answer the user asked for (help, version): on standard output, or on Windows as
-// ShowUsage shows the usage. Never fails.
+// Shows an answer the user asked for (help, version): on standard output; on Windows there only
+// where it is a file or a pipe (lines ending in CR LF), and elsewhere as ShowUsage shows the
+// usage. Never fails.
 void ShowInformation(const std::string& text);
+
+// Shows what is wrong with the switches, after which nothing is converted: "tarnwick: PROBLEM"
+// on standard error where there is one, and on Windows also in a message box with the error
+// icon that says so and where to mend it, unless standard error is redirected to a file or a
+// pipe. Never fails.
+void ShowSwitchFailure(const std::string& problem);
 
 // Writes one failure line, "failure N: ...", with the program's name before it, on standard
 // error at once, where there is one. Never fails.
@@ -86,7 +96,7 @@ void ReportNote(const std::string& line);
 // where the same lines already went; nothing elsewhere, nor with no failures and no notes.
 // Never fails.
 void ShowFailures(std::size_t fileCount, const std::vector<FailedFile>& failures,
-                  const std::vector<std::string>& notes);
+                  const std::vector<Note>& notes);
 
 // Whether a file, folder or link of that name exists. Never fails.
 bool PathExists(const std::string& path);

@@ -90,11 +90,13 @@ void ShowUsage(const std::string& text) { WriteLine(stderr, text); }
 
 void ShowInformation(const std::string& text) { WriteLine(stdout, text); }
 
+void ShowSwitchFailure(const std::string& problem) { WriteLine(stderr, "tarnwick: " + problem); }
+
 void ReportFailure(const std::string& line) { WriteLine(stderr, "tarnwick: " + line); }
 
 void ReportNote(const std::string& line) { WriteLine(stderr, "tarnwick: " + line); }
 
-void ShowFailures(std::size_t, const std::vector<FailedFile>&, const std::vector<std::string>&) {
+void ShowFailures(std::size_t, const std::vector<FailedFile>&, const std::vector<Note>&) {
   // Every line went to standard error as it happened.
 }
 

@@ -1,6 +1,8 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <bit>
 #include <cstdint>
 #include <string>
@@ -112,25 +114,26 @@ bool IsUsageSwitch(std::string_view argument) {
 
 namespace {
 
-// Where standard error goes: nowhere (a drop, a shortcut, Send To), to a console, or elsewhere:
-// a file, a pipe or the null device that a batch file or a scheduled task redirects it to.
-enum class ErrorStream { kNone, kConsole, kRedirected };
+// Where a standard stream goes: nowhere (a drop, a shortcut, Send To), to a console, or
+// elsewhere: a file, a pipe or the null device that a batch file or a scheduled task redirects
+// it to.
+enum class Stream { kNone, kConsole, kRedirected };
 
-ErrorStream ErrorStreamOf(HANDLE errors) {
-  if (errors == nullptr || errors == INVALID_HANDLE_VALUE ||
-      GetFileType(errors) == FILE_TYPE_UNKNOWN) {
-    return ErrorStream::kNone;
+Stream StreamOf(HANDLE stream) {
+  if (stream == nullptr || stream == INVALID_HANDLE_VALUE ||
+      GetFileType(stream) == FILE_TYPE_UNKNOWN) {
+    return Stream::kNone;
   }
   DWORD mode = 0;
-  return GetConsoleMode(errors, &mode) ? ErrorStream::kConsole : ErrorStream::kRedirected;
+  return GetConsoleMode(stream, &mode) ? Stream::kConsole : Stream::kRedirected;
 }
 
-// Writes a line on standard error where there is one: a batch file that redirects it, or a
-// console. A double click has none.
-void WriteError(const std::string& text) {
-  const HANDLE errors = GetStdHandle(STD_ERROR_HANDLE);
-  const ErrorStream stream = ErrorStreamOf(errors);
-  if (stream == ErrorStream::kNone) return;
+// Writes `text` and a line end on a standard stream where there is one, each line ending in
+// CR LF. A double click has none.
+void WriteLines(DWORD which, const std::string& text) {
+  const HANDLE errors = GetStdHandle(which);
+  const Stream stream = StreamOf(errors);
+  if (stream == Stream::kNone) return;
   std::string line;
   for (const char c : text) {
     if (c == '\n') line += '\r';
@@ -138,7 +141,7 @@ void WriteError(const std::string& text) {
   }
   line += "\r\n";
   DWORD written = 0;
-  if (stream == ErrorStream::kConsole) {
+  if (stream == Stream::kConsole) {
     // A console shows UTF-8 bytes in its own code page; as UTF-16 every name shows rightly.
     const std::wstring wide = Wide(line);
     WriteConsoleW(errors, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
@@ -146,6 +149,10 @@ void WriteError(const std::string& text) {
   }
   WriteFile(errors, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
 }
+
+// Writes a line on standard error where there is one: a batch file that redirects it, or a
+// console.
+void WriteError(const std::string& text) { WriteLines(STD_ERROR_HANDLE, text); }
 
 // The system's own user32, never a copy beside the program or in the current folder. Where
 // LoadLibraryExW takes LOAD_LIBRARY_SEARCH_SYSTEM32 (Windows 8 on, and Windows 7 with update
@@ -167,7 +174,7 @@ HMODULE LoadUser32() {
 void ShowBox(const std::string& text, UINT icon) {
   // A batch file or a scheduled task that keeps the reports in a file must never wait for a
   // click that no one gives.
-  if (ErrorStreamOf(GetStdHandle(STD_ERROR_HANDLE)) == ErrorStream::kRedirected) return;
+  if (StreamOf(GetStdHandle(STD_ERROR_HANDLE)) == Stream::kRedirected) return;
   // user32 is loaded only to show a box: loading it with the program costs every run, even one
   // that shows none, a few milliseconds on Windows and a sixth of a small file's time under Wine.
   const HMODULE user32 = LoadUser32();
@@ -187,14 +194,31 @@ void ShowUsage(const std::string& text) {
   ShowBox(text, MB_ICONINFORMATION);
 }
 
-void ShowInformation(const std::string& text) { ShowUsage(text); }
+void ShowInformation(const std::string& text) {
+  // As a console program answers: where standard output is a file or a pipe
+  // (Tarnwick.exe --version > v.txt), there alone.
+  if (StreamOf(GetStdHandle(STD_OUTPUT_HANDLE)) == Stream::kRedirected) {
+    WriteLines(STD_OUTPUT_HANDLE, text);
+    return;
+  }
+  ShowUsage(text);
+}
+
+void ShowSwitchFailure(const std::string& problem) {
+  WriteError("tarnwick: " + problem);
+  // Given in a shortcut's target or a batch file, the switch is mended there.
+  ShowBox("Nothing was converted: a switch is wrong.\n\n" + problem +
+              "\n\nMend it where it is given (a shortcut's target, a batch file) and convert "
+              "again.",
+          MB_ICONERROR);
+}
 
 void ReportFailure(const std::string& line) { WriteError("tarnwick: " + line); }
 
 void ReportNote(const std::string& line) { WriteError("tarnwick: " + line); }
 
 void ShowFailures(std::size_t fileCount, const std::vector<FailedFile>& failures,
-                  const std::vector<std::string>& notes) {
+                  const std::vector<Note>& notes) {
   if (failures.empty() && notes.empty()) return;
   // The caption says the program's name; the text says which files.
   ShowBox(FailureBoxText(fileCount, failures, notes),
@@ -238,17 +262,53 @@ std::size_t FileNameStart(std::string_view path) {
   return separator == std::string_view::npos ? 0 : separator + 1;
 }
 
+namespace {
+
+// An input is shared with every other program, which may even delete it meanwhile.
+constexpr DWORD kInputSharing = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// The handles that read an input at offsets. Windows serves the requests on one synchronous
+// handle one at a time, however many threads make them, so the workers' reads would wait for
+// each other on the input's handle: each reader takes a handle of its own, the same file opened
+// again with the same sharing, opened when a reader first needs it and kept for the next one.
+// Held by the input's FileHandle (`atOffsets`) and freed by CloseQuietly.
+struct OffsetReaders {
+  HANDLE input;
+  // At least one for each worker and one for the thread that reads the first block.
+  std::array<HANDLE, 16> handles;
+  std::atomic<std::uint32_t> busy;  // a bit for each handle that a reader holds
+};
+
+constexpr std::size_t kNoReader = ~std::size_t{0};
+
+// A handle slot that no other reader holds, taken; kNoReader when all are held.
+std::size_t TakeReader(OffsetReaders& readers) {
+  std::uint32_t busy = readers.busy.load(std::memory_order_relaxed);
+  while (busy != ~std::uint32_t{0} >> (32 - readers.handles.size())) {
+    const std::size_t free = static_cast<std::size_t>(std::countr_one(busy));
+    if (readers.busy.compare_exchange_weak(busy, busy | (1u << free), std::memory_order_acquire)) {
+      return free;
+    }
+  }
+  return kNoReader;
+}
+
+}  // namespace
+
 FileHandle OpenInput(const std::string& path) {
   // ExpandPattern has given back a pattern that matched no file.
   if (HoldsWildcard(path)) Fail(FailureCode::kCannotOpenInput, path, "no file matches the pattern");
   const std::wstring wide = WindowsFilePath(path);
   if (IsFolder(wide)) Fail(FailureCode::kCannotOpenInput, path, "is a directory");
-  const HANDLE file = CreateFileW(wide.c_str(), GENERIC_READ,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                  OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  const HANDLE file = CreateFileW(wide.c_str(), GENERIC_READ, kInputSharing, nullptr, OPEN_EXISTING,
+                                  FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (file == INVALID_HANDLE_VALUE)
     Fail(FailureCode::kCannotOpenInput, path, Reason(GetLastError()));
-  return Wrap(file);
+  FileHandle input = Wrap(file);
+  if (GetFileType(file) == FILE_TYPE_DISK) {
+    input.atOffsets = reinterpret_cast<std::intptr_t>(new OffsetReaders{file, {}, {}});
+  }
+  return input;
 }
 
 // A program without a console has standard handles only where its starter redirected them;
@@ -309,10 +369,10 @@ ResultFile CreateResult(const std::string& path, FileHandle input) {
     if (HeldByAnotherProgram(wide)) {
       Fail(FailureCode::kCannotCreateResult, path, Reason(ERROR_SHARING_VIOLATION));
     }
-    // A read-only file cannot be replaced either.
+    // A read-only file cannot be replaced either, and its attribute is what to change.
     const DWORD attributes = GetFileAttributesW(wide.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
-      Fail(FailureCode::kCannotCreateResult, path, Reason(ERROR_ACCESS_DENIED));
+      Fail(FailureCode::kCannotCreateResult, path, "the file is read-only");
     }
   }
   for (unsigned attempt = 0;; ++attempt) {
@@ -393,23 +453,38 @@ std::size_t ReadInput(FileHandle file, char* buffer, std::size_t size, const std
 
 std::size_t ReadInputAt(FileHandle file, char* buffer, std::size_t size, std::uint64_t offset,
                         const std::string& name) {
+  OffsetReaders* const readers = reinterpret_cast<OffsetReaders*>(file.atOffsets);
+  const std::size_t own = TakeReader(*readers);
+  HANDLE handle = readers->input;
+  if (own != kNoReader) {
+    // Reopened from the input's handle, not from its name, it cannot be another file.
+    if (readers->handles[own] == nullptr) {
+      const HANDLE reopened =
+          ReOpenFile(readers->input, GENERIC_READ, kInputSharing, FILE_FLAG_RANDOM_ACCESS);
+      if (reopened != INVALID_HANDLE_VALUE) readers->handles[own] = reopened;
+    }
+    // Where it cannot be reopened, the input's own handle serves, one read at a time.
+    if (readers->handles[own] != nullptr) handle = readers->handles[own];
+  }
   std::size_t done = 0;
+  DWORD error = ERROR_SUCCESS;
   while (done < size) {
-    // On a handle not opened for overlapped reads, as the input's, the read at this offset
-    // returns once it is done, and moves the handle's position.
+    // On a synchronous handle the read at this offset returns once it is done.
     OVERLAPPED at{};
     const std::uint64_t from = offset + done;
     at.Offset = static_cast<DWORD>(from);
     at.OffsetHigh = static_cast<DWORD>(from >> 32);
     DWORD got = 0;
-    if (!ReadFile(Native(file), buffer + done, static_cast<DWORD>(size - done), &got, &at)) {
-      const DWORD error = GetLastError();
-      if (error == ERROR_HANDLE_EOF) break;
-      Fail(FailureCode::kReadOrWriteError, name, Reason(error));
+    if (!ReadFile(handle, buffer + done, static_cast<DWORD>(size - done), &got, &at)) {
+      error = GetLastError();
+      if (error == ERROR_HANDLE_EOF) error = ERROR_SUCCESS;
+      break;
     }
     if (got == 0) break;
     done += got;
   }
+  if (own != kNoReader) readers->busy.fetch_and(~(1u << own), std::memory_order_release);
+  if (error != ERROR_SUCCESS) Fail(FailureCode::kReadOrWriteError, name, Reason(error));
   return done;
 }
 
@@ -425,6 +500,13 @@ void WriteResult(FileHandle file, std::string_view bytes, const std::string& nam
 }
 
 void CloseQuietly(FileHandle file) {
+  if (file.atOffsets != -1) {
+    const OffsetReaders* const readers = reinterpret_cast<OffsetReaders*>(file.atOffsets);
+    for (const HANDLE handle : readers->handles) {
+      if (handle != nullptr) CloseHandle(handle);
+    }
+    delete readers;
+  }
   if (file.native != -1) CloseHandle(Native(file));
 }
 

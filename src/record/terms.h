@@ -37,6 +37,14 @@ inline std::string TermName(Term term) {
           static_cast<char>('0' + term.rowPair), static_cast<char>('0' + term.columnPair)};
 }
 
+// The term's name as analysers write it in their Measurements block: "Sdd21". Never fails.
+inline std::string AnalyserTermName(Term term) {
+  std::string name = TermName(term);
+  name[1] = LowerCase(name[1]);
+  name[2] = LowerCase(name[2]);
+  return name;
+}
+
 // Reads a term's name in any case into `term`; false for any other text. Never fails.
 inline bool ReadTermName(std::string_view text, Term& term) {
   for (int index = 0; index < kTermCount; ++index) {

@@ -11,8 +11,8 @@ namespace {
 
 // What --ports takes, for the usage failures.
 constexpr const char* kPortsExpected =
-    "it takes A,B,C,D, the ports 1 to 4 each once: the input pair A (+) and B (-), the output "
-    "pair C (+) and D (-)";
+    "it takes A,B,C,D, four different ports 1 to 99 of the file: the input pair A (+) and B (-), "
+    "the output pair C (+) and D (-)";
 
 // Reads the value of --ports into `ports`; what is wrong with it, or empty.
 std::string ReadPorts(std::string_view value, Ports& ports) {
@@ -39,10 +39,14 @@ std::string ReadPorts(std::string_view value, Ports& ports) {
   for (int i = 0; i < 4; ++i) {
     const std::string_view part = parts[static_cast<std::size_t>(i)];
     if (part.empty()) return shown + "a port is missing between commas; " + kPortsExpected;
-    if (part.size() != 1 || part[0] < '1' || part[0] > '4') {
-      return shown + "port " + std::string(part) + " is not one of 1 to 4; " + kPortsExpected;
+    // Only digits are left: one or two, without a leading zero.
+    const int port = part.size() > 2 || part[0] == '0' ? 0
+                     : part.size() == 2                ? 10 * (part[0] - '0') + (part[1] - '0')
+                                                       : part[0] - '0';
+    if (port < 1 || port > kMaxPorts) {
+      return shown + "port " + std::string(part) + " is not one of 1 to 99; " + kPortsExpected;
     }
-    taken[i] = part[0] - '0';
+    taken[i] = port;
     for (int j = 0; j < i; ++j) {
       if (taken[j] == taken[i]) {
         return shown + "port " + std::string(part) + " is named twice; " + kPortsExpected;
@@ -53,12 +57,46 @@ std::string ReadPorts(std::string_view value, Ports& ports) {
   return {};
 }
 
+// What --params takes, for the usage failures.
+constexpr const char* kParamsExpected =
+    "it takes a comma-separated list of mixed-mode terms, each once, in any case: SDD11, SDD12, "
+    "SDD21, SDD22, SDC11 ... SDC22, SCD11 ... SCD22, SCC11 ... SCC22";
+
+// Reads the value of --params into `terms`; what is wrong with it, or empty.
+std::string ReadTerms(std::string_view value, std::vector<Term>& terms) {
+  if (value.empty()) return std::string("--params needs a value; ") + kParamsExpected;
+  const std::string shown = "--params " + QuoteText(value) + ": ";
+  terms.clear();
+  for (std::size_t at = 0;;) {
+    const std::size_t comma = value.find(',', at);
+    const std::string_view name =
+        value.substr(at, comma == std::string_view::npos ? comma : comma - at);
+    Term term;
+    if (name.empty()) return shown + "a term is missing between commas; " + kParamsExpected;
+    if (!ReadTermName(name, term)) {
+      return shown + QuoteText(name) + " is not a mixed-mode term; " + kParamsExpected;
+    }
+    if (std::find(terms.begin(), terms.end(), term) != terms.end()) {
+      return shown + TermName(term) + " is named twice; " + kParamsExpected;
+    }
+    terms.push_back(term);
+    if (comma == std::string_view::npos) break;
+    at = comma + 1;
+  }
+  return {};
+}
+
 // The switches that lead the arguments, and the command line of the names after them.
 struct Switches {
-  Ports ports;
+  TableRequest table;
+  bool portsGiven = false;
   CommandLine names;
   std::string problem;  // what is wrong with the switches, for the usage failure; or empty
 };
+
+// The switches there are, for the usage failure of any other.
+constexpr const char* kSwitches =
+    "the switches are --ports A,B,C,D, --params LIST and --phase, before the names";
 
 bool IsSwitch(std::string_view argument) {
   return argument.size() > 2 && argument.substr(0, 2) == "--";
@@ -67,14 +105,25 @@ bool IsSwitch(std::string_view argument) {
 // Only where no file has the whole text's name are the arguments read one by one, and only
 // then are the leading ones switches: every command that named a file still names it.
 Switches ReadSwitches(const CommandLine& commandLine, const NameLookup& lookup) {
-  Switches switches{kDefaultPorts, commandLine, {}};
+  Switches switches{{}, false, commandLine, {}};
   const std::vector<std::string>& arguments = commandLine.arguments;
   if (arguments.empty() || (!IsSwitch(arguments.front()) && arguments.front() != kEndOfSwitches) ||
       lookup.exists(CleanArgumentText(commandLine.text))) {
     return switches;
   }
-  bool portsGiven = false;
+  TableRequest& table = switches.table;
+  table.pairings.clear();
+  bool paramsGiven = false;
+  bool phaseGiven = false;
   std::size_t at = 0;
+  // The value of a switch written apart or after "=".
+  const auto valueOf = [&](const std::string& argument, std::string_view name) {
+    if (argument.size() > name.size()) return std::string_view(argument).substr(name.size() + 1);
+    return at < arguments.size() ? std::string_view(arguments[at++]) : std::string_view();
+  };
+  const auto is = [](const std::string& argument, std::string_view name) {
+    return argument == name || argument.rfind(std::string(name) + "=", 0) == 0;
+  };
   while (at < arguments.size()) {
     const std::string& argument = arguments[at++];
     if (argument == kEndOfSwitches) break;
@@ -82,24 +131,37 @@ Switches ReadSwitches(const CommandLine& commandLine, const NameLookup& lookup) 
       --at;
       break;
     }
-    std::string_view value;
-    if (argument == "--ports") {
-      if (at < arguments.size()) value = arguments[at++];
-    } else if (argument.rfind("--ports=", 0) == 0) {
-      value = std::string_view(argument).substr(8);
+    if (is(argument, "--ports")) {
+      Ports ports;
+      switches.problem = ReadPorts(valueOf(argument, "--ports"), ports);
+      if (!switches.problem.empty()) return switches;
+      if (std::find(table.pairings.begin(), table.pairings.end(), ports) != table.pairings.end()) {
+        switches.problem = PortsSwitch(ports) + " is given twice; give each pairing once";
+        return switches;
+      }
+      table.pairings.push_back(ports);
+    } else if (is(argument, "--params")) {
+      if (paramsGiven) {
+        switches.problem = "--params is given twice; give it once, with every term in its list";
+        return switches;
+      }
+      paramsGiven = true;
+      switches.problem = ReadTerms(valueOf(argument, "--params"), table.terms);
+      if (!switches.problem.empty()) return switches;
+    } else if (argument == "--phase") {
+      if (phaseGiven) {
+        switches.problem = "--phase is given twice; give it once, before the names";
+        return switches;
+      }
+      phaseGiven = true;
+      table.phase = true;
     } else {
-      switches.problem = QuoteText(argument) +
-                         " is not a switch; the one switch is --ports A,B,C,D, before the names";
+      switches.problem = QuoteText(argument) + " is not a switch; " + kSwitches;
       return switches;
     }
-    if (portsGiven) {
-      switches.problem = "--ports is given twice; give it once, before the names";
-      return switches;
-    }
-    portsGiven = true;
-    switches.problem = ReadPorts(value, switches.ports);
-    if (!switches.problem.empty()) return switches;
   }
+  switches.portsGiven = !table.pairings.empty();
+  if (table.pairings.empty()) table.pairings.push_back(kDefaultPorts);
   switches.names.arguments.assign(arguments.begin() + static_cast<std::ptrdiff_t>(at),
                                   arguments.end());
   switches.names.text.clear();
@@ -153,14 +215,17 @@ Request ReadRequest(const CommandLine& commandLine, const NameLookup& lookup) {
   // Before the names: a switch such as "/?" would be taken for a pattern.
   if (commandLine.arguments.size() == 1) {
     const std::string& only = commandLine.arguments.front();
-    if (IsUsageSwitch(only)) return Shown(Answer::kUsage, std::string(UsageText()), 0);
+    if (IsUsageSwitch(only)) return Shown(Answer::kInformation, std::string(UsageText()), 0);
     if (only == "-h" || only == "--help") {
       return Shown(Answer::kInformation,
                    std::string(UsageText()) +
                        "\nWrites the differential insertion loss SDD21 of each four-port "
                        "Touchstone file into a .csv file beside it.\n"
                        "--ports A,B,C,D  the input pair A (+), B (-) and the output pair C (+), "
-                       "D (-); 1,3,2,4 unless given\n"
+                       "D (-); 1,3,2,4 unless given; again for more pairings\n"
+                       "--params LIST    the mixed-mode terms of each pairing, such as "
+                       "SDD21,SDD11,SCD21; SDD21 unless given\n"
+                       "--phase          each term's phase in degrees after its level\n"
                        "--               ends the switches: every argument after it is a name",
                    0);
     }
@@ -168,10 +233,11 @@ Request ReadRequest(const CommandLine& commandLine, const NameLookup& lookup) {
   }
   const Switches switches = ReadSwitches(commandLine, lookup);
   if (!switches.problem.empty()) {
-    return Shown(Answer::kUsage, "tarnwick: " + switches.problem, kUsageStatus);
+    return Shown(Answer::kSwitchFailure, switches.problem, kUsageStatus);
   }
   Request request;
-  request.ports = switches.ports;
+  request.table = switches.table;
+  request.portsGiven = switches.portsGiven;
   request.names = InputNames(switches.names, lookup);
   if (request.names.empty()) return Shown(Answer::kUsage, std::string(UsageText()), kUsageStatus);
   // Standard input can be read only once.

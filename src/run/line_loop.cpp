@@ -1,6 +1,7 @@
 #include "run/line_loop.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "failure/failure.h"
 #include "run/plain_step.h"
@@ -21,8 +22,10 @@ constexpr std::size_t kForeignTextBytes = 64;
 // How much of the first line tells whether the input is UTF-16 text.
 constexpr std::size_t kFirstLineBytes = 256;
 
-std::string Where(const RunState& state, std::uint64_t line) {
-  return state.inputName + " line " + std::to_string(line);
+// Places `failure` at `line` of the input.
+void PlaceAt(RunFailure& failure, const RunState& state, std::uint64_t line) {
+  failure.file = state.inputName;
+  failure.line = line;
 }
 
 // Runs `handle` for the line just counted; a failure that names no place is given that line.
@@ -31,38 +34,84 @@ void AtCurrentLine(RunState& state, Handle handle) {
   try {
     handle();
   } catch (RunFailure& failure) {
-    if (failure.where.empty()) failure.where = Where(state, state.lineNumber);
+    if (failure.file.empty()) PlaceAt(failure, state, state.lineNumber);
     throw;
   }
+}
+
+// Refuses the whole file, naming it alone: no table of it is kept.
+[[noreturn]] void Refuse(RunState& state, std::string detail) {
+  state.reader.declared.refused = true;
+  throw RunFailure{FailureCode::kUnsupportedFile, std::move(detail), state.inputName};
 }
 
 // Appends the row of the record just completed; a failure of one element names the line that
 // holds it. The first record also gives the note on the port numbering.
 void CompleteRecord(RunState& state) {
   ReaderState& reader = state.reader;
+  if (reader.records == 1 && reader.settings.ports > 4 && !reader.declared.portsNamed) {
+    Refuse(state, UnnamedPortsAdvice(reader));
+  }
   try {
     const int empty = AppendRecordRow(reader, state.out);
     if (empty >= 0 && state.emptyCell.empty()) state.emptyCell = EmptyCellText(reader, empty);
   } catch (RunFailure& failure) {
-    if (failure.where.empty() && failure.elementRow != 0) {
+    if (failure.file.empty() && failure.elementRow != 0) {
       const int row = HeldRow(reader.settings.matrix, failure.elementRow, failure.elementColumn);
-      failure.where = Where(state, state.rowLines[row]);
+      PlaceAt(failure, state, state.rowLines[reader.settings.pairing.portOfSlot[std::size_t(row)]]);
     }
     throw;
   }
   if (reader.records == 1) state.note = PortNumberingNote(reader, state.inputName);
 }
 
-// Notes the line of each row that a data line just read, from `firstRow`: one row, or the rest
-// of the record when the line completed it (a point on one line holds all four).
-void NoteRowLines(RunState& state, int firstRow, bool completed) {
-  const int lastRow = completed ? 4 : state.reader.record.lineInRecord - 1;
-  for (int row = firstRow; row <= lastRow; ++row) state.rowLines[row] = state.lineNumber;
+// Before the first record: a file of fewer than four ports is refused, and so are pairs named
+// beyond the file's ports. A larger file without pairs named is refused at its first point,
+// whose through paths may suggest some.
+void CheckPortsBeforeData(RunState& state) {
+  const ReaderState& reader = state.reader;
+  const int ports = reader.settings.ports;
+  if (ports < 4) Refuse(state, PortsFile(ports) + "; Tarnwick needs four ports or more");
+  if (!reader.declared.portsNamed) return;
+  std::vector<Ports> named{reader.settings.pairing.ports};
+  for (const TermColumn& column : reader.settings.pairing.columns) named.push_back(column.ports);
+  for (const Ports pairs : named) {
+    for (const int port : {pairs.a, pairs.b, pairs.c, pairs.d}) {
+      if (port > ports) {
+        Refuse(state, PortsSwitch(pairs) + " names port " + PortName(port) + ", but this is " +
+                          PortsFile(ports) + ", of ports 1 to " + PortName(ports));
+      }
+    }
+  }
+  if (reader.declared.tooManyPortsRead) {
+    Refuse(state, "the pairs asked for name more than four ports of " + PortsFile(ports) +
+                      "; name pairs of four ports at most in all, and convert again for others");
+  }
+}
+
+// Whether the record's row lineInRecord has begun on an earlier line: a row of a larger file
+// may go on over several lines, and its first line may hold the frequency alone.
+bool RowBegun(const RecordInProgress& record) {
+  return record.valuesInRow > 0 || (record.lineInRecord == 1 && record.frequencyTaken);
+}
+
+// Notes the line of each row that begins on the data line just read, from `firstRow`, which had
+// begun before when `firstBegun`: one row, or the rest of the record when the line completed it
+// (a point on one line holds all four).
+void NoteRowLines(RunState& state, int firstRow, bool firstBegun, bool completed) {
+  const RecordInProgress& record = state.reader.record;
+  const int lastRow = completed          ? state.reader.settings.ports
+                      : RowBegun(record) ? record.lineInRecord
+                                         : record.lineInRecord - 1;
+  for (int row = firstBegun ? firstRow + 1 : firstRow; row <= lastRow; ++row) {
+    state.rowLines[row] = state.lineNumber;
+  }
 }
 
 [[noreturn]] void FailLongLine(const RunState& state, std::uint64_t line) {
   throw RunFailure{FailureCode::kReadOrWriteError,
-                   "a line longer than 1 MiB; this is not a Touchstone file", Where(state, line)};
+                   "a line longer than 1 MiB; this is not a Touchstone file", state.inputName,
+                   line};
 }
 
 // The general step: any line, in any state.
@@ -87,10 +136,12 @@ void HandleLine(RunState& state, std::string_view line) {
       case LineKind::kDataLine: {
         ReaderState& reader = state.reader;
         const int firstRow = reader.record.lineInRecord;
+        const bool firstBegun = RowBegun(reader.record);
+        if (reader.records == 0 && AtRecordStart(reader.record)) CheckPortsBeforeData(state);
         // The first record is read in full: its unused elements tell how the ports are numbered.
         const bool completed =
             reader.records == 0 ? FeedDataLine(reader, line) : FeedDataLineForSdd21(reader, line);
-        NoteRowLines(state, firstRow, completed);
+        NoteRowLines(state, firstRow, firstBegun, completed);
         if (completed) CompleteRecord(state);
         break;
       }
@@ -119,11 +170,12 @@ bool TakePlainLine(RunState& state, const char* p, const char* lf) {
   // byte-order mark or UTF-16 text.
   if (state.reader.records == 0) return false;
   const int row = state.reader.record.lineInRecord;
+  const bool begun = RowBegun(state.reader.record);
   const PlainLine plain = PlainStep(state.reader, p, lf);
   if (plain == PlainLine::kNotPlain) return false;
   ++state.lineNumber;
   const bool completed = plain == PlainLine::kCompletedRecord;
-  NoteRowLines(state, row, completed);
+  NoteRowLines(state, row, begun, completed);
   if (completed) AtCurrentLine(state, [&] { CompleteRecord(state); });
   return true;
 }
@@ -267,12 +319,14 @@ void ConsumeInput(RunState& state, std::string_view bytes, const FoundRuns* foun
 void FinishInput(RunState& state) {
   if (!state.carry.empty()) HandleCarry(state);
   const ReaderState& reader = state.reader;
-  if (reader.record.lineInRecord != 1) {
+  if (!AtRecordStart(reader.record)) {
     const int linesHeld = reader.record.lineInRecord - 1;
     throw RunFailure{FailureCode::kIncompleteRecord,
-                     "the input ends after " + std::to_string(linesHeld) +
-                         " of the 4 lines of the record that begins here",
-                     Where(state, state.rowLines[1])};
+                     reader.settings.ports != 4
+                         ? IncompleteRecordDetail(reader)
+                         : "the input ends after " + std::to_string(linesHeld) +
+                               " of the 4 lines of the record that begins here",
+                     state.inputName, state.rowLines[1]};
   }
   if (reader.records == 0) {
     // A file of another kind explains itself by the first line that is not Touchstone.
@@ -283,7 +337,7 @@ void FinishInput(RunState& state) {
     throw RunFailure{FailureCode::kIncompleteRecord,
                      "the input holds no frequency point; this line is not Touchstone data: " +
                          QuoteText(state.foreignText),
-                     Where(state, state.foreignLine)};
+                     state.inputName, state.foreignLine};
   }
   const std::int64_t expected = reader.declared.expectedRecords;
   if (expected >= 0 && reader.records != std::uint64_t(expected)) {

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "failure/failure.h"
 #include "touchstone/reader_state.h"
 
 namespace tarnwick {
@@ -23,21 +24,29 @@ std::string EmptyCellText(const ReaderState& reader, int column);
 
 // The note for a file whose table has empty cells, `emptyCell` naming the first
 // (EmptyCellText): one line. Never fails.
-std::string EmptyCellNote(std::string_view inputName, std::string_view emptyCell);
+Note EmptyCellNote(std::string_view inputName, std::string_view emptyCell);
 
 // The note for a single-ended file whose first record shows the through paths as the other
 // way's rather than this way's (by default S31 and S42 rather than S21 and S43, its ports
-// numbered 1 and 2 at one end, 3 and 4 at the other): one line naming `inputName`, what was seen
-// and the switch to run, without the program's name. Empty for any other record, and for
-// mixed-mode data. Never fails.
-std::string PortNumberingNote(const ReaderState& reader, std::string_view inputName);
+// numbered 1 and 2 at one end, 3 and 4 at the other): of `inputName`, what was seen and the
+// switch to run. No text for any other record, and for mixed-mode data. Never fails.
+Note PortNumberingNote(const ReaderState& reader, std::string_view inputName);
 
-// The same note in brief, for a summary of the run beside its failures: the file, what it looks
+// The same note in brief, for a summary of the run beside its failures: what the file looks
 // like and the switch to run, for a file read with `ports`. Never fails.
-std::string PortNumberingBrief(std::string_view inputName, Ports ports);
+Note PortNumberingBrief(std::string_view inputName, Ports ports);
 
 // The note for a file whose comments declare mixed-mode data: which element was taken, and
-// whether the pairs asked for could not apply. Empty for any other file. Never fails.
-std::string MixedModeNote(const ReaderState& reader, std::string_view inputName);
+// whether the pairs asked for could not apply. No text for any other file. Never fails.
+Note MixedModeNote(const ReaderState& reader, std::string_view inputName);
+
+// The note for a file whose [Number of Ports] differs from its name's port count: the keyword
+// wins. Empty for any other file. Never fails.
+Note PortCountNote(const ReaderState& reader, std::string_view inputName);
+
+// Why a file of more than four ports, read without pairs named, is refused, and how to name
+// them: its port count, the switch, and the lane its first point's through paths suggest,
+// where they show one (the record's first point kept in full). Never fails.
+std::string UnnamedPortsAdvice(const ReaderState& reader);
 
 }  // namespace tarnwick

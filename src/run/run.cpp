@@ -13,6 +13,7 @@
 #include "run/record_row.h"
 #include "run/result.h"
 #include "run/run_finder.h"
+#include "touchstone/line_kinds.h"
 
 namespace tarnwick {
 namespace {
@@ -106,23 +107,23 @@ void ReadRows(RunState& state, const InputFile& input, PendingResult& result) {
 // the table is not the insertion loss, and those that only inform.
 struct FileOutcome {
   std::optional<RunFailure> failure;
-  std::string note;
-  std::string information;  // what a mixed-mode file declares
-  std::string emptyCells;   // that a term was zero and its cells were left empty
-  std::string movedNote;    // where the table went with its folder, which was moved
+  Note note;
+  Note information;  // what a mixed-mode file declares
+  Note emptyCells;   // that a term was zero and its cells were left empty
+  Note movedNote;    // where the table went with its folder, which was moved
+  Note portsNote;    // that [Number of Ports] and the name's extension differ
 };
 
 // The note that the table went with its folder, which was moved while it was written, to
 // `movedTo`.
-std::string MovedNote(const ResultFile& result) {
-  return "note: " + ShowControls(result.path) +
-         ": its folder was moved while the table was written; the table is at " +
-         ShowControls(result.movedTo);
+Note MovedNote(const ResultFile& result) {
+  return {result.path,
+          "its folder was moved while the table was written; the table is at " + result.movedTo};
 }
 
 // The run of one file into the result file beside it: its own state, its own result, its own
 // failure.
-std::optional<RunFailure> ConvertIntoResultFile(RunState& state, std::string& movedNote) {
+std::optional<RunFailure> ConvertIntoResultFile(RunState& state, Note& movedNote) {
   const std::string& inputName = state.inputName;
   try {
     const InputFile input(inputName);
@@ -137,6 +138,8 @@ std::optional<RunFailure> ConvertIntoResultFile(RunState& state, std::string& mo
       if (input.Changed()) FailInputChanged(inputName);
       inputFailure = failure;
     }
+    // A file refused as a whole leaves no table, and the result of an earlier run stays.
+    if (state.reader.declared.refused) return inputFailure;
     try {
       WriteRows(state.out, result);
       Commit(result);
@@ -185,6 +188,7 @@ std::optional<RunFailure> ConvertStandardInput(RunState& state) {
       FinishInput(state);
     } catch (const RunFailure& failure) {
       inputFailure = failure;
+      if (state.reader.declared.refused) state.out.clear();
     }
     try {
       WriteOutputRows(state.out);
@@ -199,19 +203,26 @@ std::optional<RunFailure> ConvertStandardInput(RunState& state) {
   }
 }
 
-// The run of one name, a file or standard input, with a state of its own read with `ports`.
-FileOutcome ConvertOneInput(const std::string& inputName, Ports ports) {
+// The run of one name, a file or standard input, with a state of its own, into the table that
+// `table` asks for, whose pairs the user named when `portsGiven`.
+FileOutcome ConvertOneInput(const std::string& inputName, const TableRequest& table,
+                            bool portsGiven) {
   RunState state;
   const bool standardInput = inputName == kStandardInputName;
   state.inputName = standardInput ? "standard input" : inputName;
-  state.reader.settings.pairing = SingleEndedPairing(ports);
-  std::string movedNote;
+  ReaderState& reader = state.reader;
+  reader.settings.pairing = SingleEndedPairing(table);
+  reader.declared.portsNamed = portsGiven;
+  // Standard input has no name: its port count is its [Number of Ports], or four.
+  reader.declared.portsOfName = standardInput ? 0 : PortCountOfName(inputName);
+  SetPortCount(reader, reader.declared.portsOfName != 0 ? reader.declared.portsOfName : 4);
+  Note movedNote;
   std::optional<RunFailure> failure =
       standardInput ? ConvertStandardInput(state) : ConvertIntoResultFile(state, movedNote);
-  std::string emptyCells =
-      state.emptyCell.empty() ? std::string() : EmptyCellNote(state.inputName, state.emptyCell);
-  return {std::move(failure), std::move(state.note), MixedModeNote(state.reader, state.inputName),
-          std::move(emptyCells), std::move(movedNote)};
+  Note emptyCells =
+      state.emptyCell.empty() ? Note{} : EmptyCellNote(state.inputName, state.emptyCell);
+  return {std::move(failure),    std::move(state.note), MixedModeNote(reader, state.inputName),
+          std::move(emptyCells), std::move(movedNote),  PortCountNote(reader, state.inputName)};
 }
 
 }  // namespace
@@ -234,6 +245,10 @@ int Main(const CommandLine& commandLine) {
     ShowUsage(request.text);
     return request.status;
   }
+  if (request.answer == Answer::kSwitchFailure) {
+    ShowSwitchFailure(request.text);
+    return request.status;
+  }
   if (request.answer == Answer::kInformation) {
     ShowInformation(request.text);
     return request.status;
@@ -241,22 +256,24 @@ int Main(const CommandLine& commandLine) {
   const std::vector<std::string>& names = request.names;
   int status = 0;
   std::vector<FailedFile> failures;
-  std::vector<std::string> notes;
+  std::vector<Note> notes;
   for (std::size_t index = 0; index < names.size(); ++index) {
     const std::string& name = names[index];
     BeginFile(name, index, names.size(), name == kStandardInputName);
-    const FileOutcome outcome = ConvertOneInput(name, request.ports);
-    if (!outcome.information.empty()) ReportNote(outcome.information);
-    if (!outcome.emptyCells.empty()) ReportNote(outcome.emptyCells);
-    if (!outcome.note.empty()) {
-      ReportNote(outcome.note);
-      notes.push_back(PortNumberingBrief(name, request.ports));
+    const FileOutcome outcome = ConvertOneInput(name, request.table, request.portsGiven);
+    if (!outcome.portsNote.text.empty()) ReportNote(FormatNote(outcome.portsNote));
+    if (!outcome.information.text.empty()) ReportNote(FormatNote(outcome.information));
+    if (!outcome.emptyCells.text.empty()) ReportNote(FormatNote(outcome.emptyCells));
+    if (!outcome.note.text.empty()) {
+      ReportNote(FormatNote(outcome.note));
+      notes.push_back(PortNumberingBrief(name, request.table.pairings.front()));
     }
     // Informs only: the table is whole, in another place than its name says.
-    if (!outcome.movedNote.empty()) ReportNote(outcome.movedNote);
+    if (!outcome.movedNote.text.empty()) ReportNote(FormatNote(outcome.movedNote));
     if (!outcome.failure) continue;
-    failures.push_back({name, FormatFailure(*outcome.failure)});
-    ReportFailure(failures.back().report);
+    // Standard error's line and the box are two renderings of the same failure.
+    ReportFailure(FormatFailure(*outcome.failure));
+    failures.push_back({name, *outcome.failure});
     if (status == 0) status = static_cast<int>(outcome.failure->code);
   }
   // Every note in the list is worth a box, even when every file converted.

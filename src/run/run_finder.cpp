@@ -88,7 +88,7 @@ void FindRunsIn(FoundRuns& found, std::string_view bytes) {
       if (open.open) ++open.lines;
       continue;
     }
-    const bool firstOfRecord = reader.record.lineInRecord == 1;
+    const bool firstOfRecord = AtRecordStart(reader.record);
     const PlainLine plain = PlainStep(reader, line, lf);
     if (plain == PlainLine::kNotPlain) {
       // The line is tried again as a record's first, or else the next one is; a misplaced guess
@@ -96,6 +96,8 @@ void FindRunsIn(FoundRuns& found, std::string_view bytes) {
       CloseRun(found, open);
       if (found.runs.size() == mostRuns) break;
       reader.record.lineInRecord = 1;
+      reader.record.valuesInRow = 0;
+      reader.record.frequencyTaken = false;
       if (!firstOfRecord) p = line;
       continue;
     }
@@ -145,7 +147,7 @@ void FindRuns(FoundRuns& found, std::string_view bytes) {
 
 bool RunHolds(const ReaderState& reader, const FoundRuns& found) {
   // The loop reads the first record itself, in full.
-  return reader.records != 0 && reader.record.lineInRecord == 1 && reader.settings == found.assumed;
+  return reader.records != 0 && AtRecordStart(reader.record) && reader.settings == found.assumed;
 }
 
 }  // namespace tarnwick

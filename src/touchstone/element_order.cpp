@@ -158,14 +158,6 @@ std::vector<std::string_view> BlockNames(std::string_view block) {
   return names;
 }
 
-// A term as the analysers name it: "Sdd21".
-std::string AnalyserName(Term term) {
-  std::string name = TermName(term);
-  name[1] = LowerCase(name[1]);
-  name[2] = LowerCase(name[2]);
-  return name;
-}
-
 // The modes of a term as ReadElementName gives them: "dd", "dc", "cd" or "cc".
 std::string ModesOf(Term term) {
   return {term.rowCommon ? 'c' : 'd', term.columnCommon ? 'c' : 'd'};
@@ -198,7 +190,8 @@ void ApplyMeasurements(ReaderState& state, std::string_view block) {
         continue;
       }
       if (found[k] >= 0) {
-        FailUnsupported("the comments' Measurements block names " + AnalyserName(term) + " twice");
+        FailUnsupported("the comments' Measurements block names " + AnalyserTermName(term) +
+                        " twice");
       }
       found[k] = static_cast<int>(i);
     }
@@ -215,7 +208,7 @@ void ApplyMeasurements(ReaderState& state, std::string_view block) {
   for (std::size_t k = 0; k < found.size(); ++k) {
     if (found[k] < 0) {
       FailUnsupported("the comments' Measurements block declares mixed-mode data without " +
-                      AnalyserName(asked.columns[k].term) + ": " + QuoteText(block));
+                      AnalyserTermName(asked.columns[k].term) + ": " + QuoteText(block));
     }
     taken.push_back(ElementOf(found[k] / 4 + 1, found[k] % 4 + 1));
   }
@@ -253,7 +246,7 @@ void ApplyMixedModeOrder(ReaderState& state, std::string_view argument) {
     FailUnsupported("[Mixed-Mode Order] " + QuoteText(written) +
                     " is not four different descriptors Dx,y, Cx,y or Sx of ports 1 to 4");
   }
-  if (state.records != 0 || state.record.lineInRecord != 1) {
+  if (state.records != 0 || !AtRecordStart(state.record)) {
     FailUnsupported("[Mixed-Mode Order] comes after data; it must come before them");
   }
   const Pairing& asked = state.settings.pairing;
