@@ -820,6 +820,22 @@ TEST(ConsumeInput, NeverHoldsCommentsAndStopsAtALineOverOneMebibyte) {
   }
 }
 
+TEST(ConsumeInput, HoldsALongLineCutByBlocksOnceOver) {
+  // A blank line of a mebibyte less one, cut by blocks of 340 KiB, is held in no more room than
+  // the longest line takes.
+  RunState state;
+  state.inputName = "board.s4p";
+  const std::string input =
+      "# Hz S RI\n" + std::string((std::size_t{1} << 20) - 1, ' ') + "\r\n" + kRecord;
+  const std::size_t block = std::size_t{340} << 10;
+  for (std::size_t at = 0; at < input.size(); at += block) {
+    ConsumeInput(state, std::string_view(input).substr(at, block));
+  }
+  FinishInput(state);
+  EXPECT_EQ(state.out, "1,-6.02059991327962\r\n");
+  EXPECT_LE(state.carry.capacity(), (std::size_t{1} << 20) + std::size_t{4096});
+}
+
 TEST(ConsumeInput, TakesLinearTimeOverLoneCarriageReturns) {
   // Lines ended by a lone CR with one LF far behind them: each line is read once.
   std::string input = "# Hz S RI\r";

@@ -223,7 +223,17 @@ void Carry(RunState& state, const char* p, const char* end) {
   if (state.carry.size() + static_cast<std::size_t>(contentEnd - p) > kMaxLineBytes) {
     FailLongLine(state, state.lineNumber + 1);
   }
-  state.carry.append(p, comment != nullptr ? comment + 1 : end);
+  // A long line is given room for the longest held, its "!" and comment, the line end and
+  // padding, at once: grown by doubling, a line of a mebibyte cut by several blocks held twice
+  // that, and the old copy beside the new while it grew.
+  constexpr std::size_t kMostCarried =
+      kMaxLineBytes + 1 + kDeclaringCommentBytes + 1 + kLinePadding;
+  const char* const held = comment != nullptr ? comment + 1 : end;
+  const std::size_t carried = state.carry.size() + static_cast<std::size_t>(held - p);
+  if (carried > state.carry.capacity() && carried > kMostCarried / 16) {
+    state.carry.reserve(kMostCarried);
+  }
+  state.carry.append(p, held);
   state.carryInComment = comment != nullptr;
   if (comment != nullptr) HoldDeclaringComment(state, comment + 1, end);
 }
