@@ -188,7 +188,7 @@ Note MixedModeNote(const ReaderState& reader, std::string_view inputName) {
                      (pairing.sdd21Alone ? "" : "each term is their element of its name, as ") +
                      TermName(first.term) + " is their " + AnalyserTermName(first.term) + ", " +
                      ElementName(element) + " of the file (row " + PortName(element.row) +
-                     ", pair " + PortName(element.column) + ")";
+                     ", column " + PortName(element.column) + ")";
   if (pairing.severalPairings) {
     text +=
         "; --ports does not apply to the analyser's logical ports, so every pairing's "

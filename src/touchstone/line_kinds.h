@@ -3,6 +3,7 @@
 
 #include <string_view>
 
+#include "failure/failure.h"
 #include "touchstone/reader_state.h"
 
 namespace tarnwick {
@@ -41,13 +42,18 @@ void CheckFirstLine(std::string_view line);
 // Measurements block open.
 void ApplyOptionLine(ReaderState& state, std::string_view line);
 
-// Takes a keyword line, or a line that continues the values of [Reference]. Throws RunFailure:
-// unsupported file for a version other than 2.0 or 2.1, a port count other than 4, unequal
-// references, a [Mixed-Mode Order] that cannot be read (ApplyMixedModeOrder) or an unknown
-// matrix format; type mismatch for a count or a
-// reference that is no number; too few values when a keyword line or an option line interrupts
-// [Reference], or when [Matrix Format] changes inside a record; index out of range for a fifth
-// reference.
+// Takes a keyword line, or a line that continues the values of [Reference]; four values that
+// differ are kept in declared.unequalReferences, for UnequalReferencesFailure. Throws RunFailure:
+// unsupported file for a version other than 2.0 or 2.1, a port count other than 4, a
+// [Mixed-Mode Order] that cannot be read (ApplyMixedModeOrder) or an unknown matrix format; type
+// mismatch for a count or a reference that is no number; too few values when a keyword line or an
+// option line interrupts [Reference], or when [Matrix Format] changes inside a record; index out of
+// range for a fifth reference.
 void ApplyKeywordLine(ReaderState& state, std::string_view line);
+
+// The failure unsupported file of the [Reference] values that differ (declared.unequalReferences),
+// naming what SDD21 reads under the state's pairing, "(S21 - S41 - S23 + S43) / 2" by default.
+// Never fails.
+RunFailure UnequalReferencesFailure(const ReaderState& state);
 
 }  // namespace tarnwick

@@ -49,6 +49,11 @@ struct Declarations {
   bool dataEnded = false;             // after [Noise Data] or [End]: nothing more is read
   int referencesRead = -1;            // values of [Reference] read so far; -1 when none is open
   double references[4] = {};
+  // The values of a [Reference] that differ, as its failure shows them, from the line that
+  // completes it until the data: a [Mixed-Mode Order] after it changes what SDD21 reads, and so
+  // what the failure names. Empty otherwise.
+  std::string unequalReferences;
+  std::uint64_t unequalReferencesLine = 0;  // the line that completes them, once the loop counts it
   // The analysers' declaration of the elements' order in the comments before the option line:
   // its text from the first "<" while it is read, and whether it declared mixed-mode data.
   bool inMeasurements = false;
