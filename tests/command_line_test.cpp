@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -45,8 +46,8 @@ NameLookup FolderHolding(std::set<std::string> others) {
 TEST(ReadRequest, TellsWhatEachArgumentListAsksFor) {
   const std::string usage(UsageText());
   const std::string portsExpected =
-      "; it takes A,B,C,D, the ports 1 to 4 each once: the input pair A (+) and B (-), the "
-      "output pair C (+) and D (-)";
+      "; it takes A,B,C,D, four different ports 1 to 99 of the file: the input pair A (+) and B "
+      "(-), the output pair C (+) and D (-)";
 #ifdef _WIN32
   const Request help = {Answer::kInformation, usage, 0, {}, {}};
   const Request slashQuestionMark = help;
@@ -128,8 +129,11 @@ TEST(ReadRequest, TellsWhatEachArgumentListAsksFor) {
       // Usage failures.
       {{"--ports"}, failure("--ports needs a value" + portsExpected)},
       {{"--ports=", "a.s4p"}, failure("--ports needs a value" + portsExpected)},
-      {{"--ports", "1,2,5,4", "a.s4p"},
-       failure("--ports \"1,2,5,4\": port 5 is not one of 1 to 4" + portsExpected)},
+      {{"--ports", "1,12,99,4", "a.s4p"}, convert({"a.s4p"}, {{{1, 12, 99, 4}}})},
+      {{"--ports", "1,2,100,4", "a.s4p"},
+       failure("--ports \"1,2,100,4\": port 100 is not one of 1 to 99" + portsExpected)},
+      {{"--ports", "1,2,05,4", "a.s4p"},
+       failure("--ports \"1,2,05,4\": port 05 is not one of 1 to 99" + portsExpected)},
       {{"--ports", "1,2,3,4,1", "a.s4p"},
        failure("--ports \"1,2,3,4,1\": five ports" + portsExpected)},
       {{"--ports", "--", "a.s4p"},
@@ -179,6 +183,23 @@ TEST(ReadRequest, TellsWhatEachArgumentListAsksFor) {
     EXPECT_EQ(got.status, c.request.status) << what;
     EXPECT_EQ(got.table, c.request.table) << what;
     EXPECT_EQ(got.names, c.request.names) << what;
+  }
+}
+
+TEST(ReadRequest, SaysWhetherThePairsWereNamed) {
+  // A file of more than four ports has no default pairing.
+  const std::pair<std::vector<std::string>, bool> cases[] = {
+      {{"a.s8p"}, false},
+      {{"--params", "SDD11", "a.s8p"}, false},
+      {{"--ports", "1,3,2,4", "a.s8p"}, true},
+      {{"--ports", "1,2,5,6", "--ports=3,4,7,8", "a.s8p"}, true},
+  };
+  for (const auto& [arguments, named] : cases) {
+    CommandLine commandLine{"", arguments};
+    for (const std::string& argument : arguments) {
+      commandLine.text += (commandLine.text.empty() ? "" : " ") + argument;
+    }
+    EXPECT_EQ(ReadRequest(commandLine, FolderHolding({})).portsGiven, named) << commandLine.text;
   }
 }
 

@@ -27,6 +27,8 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -425,6 +427,80 @@ TEST(RealFiles, ALoadMeasuredSingleEndedAndInTrueModeGivesOneTable) {
   EXPECT_LT(differences[1000], 1.0);
 }
 
+TEST(RealFiles, FilesOfMorePortsConvertToTheirReferenceRowsForThePairsNamed) {
+  // The rows computed apart from the program (a Touchstone reader and the formula), to the
+  // digits given: MA files differ from them by the angle's six-decimal pi, below 1e-5 dB.
+  struct Case {
+    const char* file;
+    const char* ports;
+    std::size_t rows;
+    double firstHz, firstDb, lastHz, lastDb;
+  };
+  const Case cases[] = {
+      {"powersi_example_hz_ri_tabs.S8P", "1,2,5,6", 300, 1e7, -0.263744259527, 3e9, -37.7299066163},
+      {"powersi_example_hz_ri_tabs.S8P", "3,4,7,8", 300, 1e7, -0.0253917322363, 3e9,
+       -2.12994155909},
+      {"powersi_example_hz_ri_tabs.S8P", "1,3,2,4", 300, 1e7, -71.3228626254, 3e9, -34.910254953},
+      {"hfss_ghz_ma_portZ.s8p", "1,4,3,5", 3, 4.5e7, -11.2102769419, 4.52e7, -11.2101291915},
+      {"cst_example_6ports_mhz_ma_v2.s6p", "1,3,2,4", 1001, 0, -118.84306589, 6e7, -28.748731693},
+      {"ntwk_ghz_ma.s32p", "1,2,17,18", 3, 0, -0.000535069243619, 4e7, -0.00827204467431},
+      {"ntwk_ghz_ma.s32p", "31,32,15,16", 3, 0, -0.000492096015755, 4e7, -0.00919901670548},
+  };
+  for (const Case& c : cases) {
+    const fs::path folder = NewFolder();
+    fs::copy_file(kData / "real" / c.file, folder / c.file);
+    const Outcome outcome = RunProgram(folder, {"--ports", c.ports, c.file});
+    const std::string what = std::string(c.file) + " " + c.ports;
+    EXPECT_EQ(outcome.status, 0) << what;
+    EXPECT_EQ(outcome.errors, "") << what;
+    // board.s8p gives board.s8p.csv, so that it never writes board.s4p's table.
+    const std::string table = ReadFile(folder / (std::string(c.file) + ".csv"));
+    const std::vector<std::string> lines = Lines(table);
+    ASSERT_EQ(lines.size(), c.rows + 1) << what;
+    for (const auto& [line, hertz, db] : {std::tuple{lines[1], c.firstHz, c.firstDb},
+                                          std::tuple{lines.back(), c.lastHz, c.lastDb}}) {
+      const std::size_t comma = line.find(',');
+      EXPECT_EQ(std::stod(line.substr(0, comma)), hertz) << what;
+      EXPECT_NEAR(std::stod(line.substr(comma + 1)), db, 1e-5) << what;
+    }
+    std::string golden =
+        std::string(c.file).substr(0, std::string(c.file).rfind('.')) + "_" + c.ports + ".csv";
+    std::replace(golden.begin(), golden.end(), ',', '-');
+    ExpectSameTable(table, ReadFile(kData / "expected" / golden), what.c_str());
+  }
+}
+
+TEST(RealFiles, AFileOfMorePortsWithoutPairsIsRefusedWithALaneItsThroughPathsSuggest) {
+  const std::string chooses =
+      " has no default pairs; name the ports of one lane with --ports A,B,C,D (ports 1 to ";
+  const std::string pairs = "), the input pair A (+), B (-) and the output pair C (+), D (-)";
+  const std::pair<const char*, std::string> cases[] = {
+      {"powersi_example_hz_ri_tabs.S8P",
+       "an 8-port file" + chooses + "8" + pairs +
+           ": at the first point the through paths pair port 1 with 5 and 2 with 6, so convert "
+           "with --ports 1,2,5,6 for the lane of ports 1, 2, 5 and 6"},
+      {"ntwk_ghz_ma.s32p", "a 32-port file" + chooses + "32" + pairs +
+                               ": at the first point the through paths pair port 1 with 17 and 2 "
+                               "with 18, so convert with --ports 1,2,17,18 for the lane of ports "
+                               "1, 2, 17 and 18"},
+      // At 0 Hz its through paths are none.
+      {"cst_example_6ports_mhz_ma_v2.s6p",
+       "a 6-port file" + chooses + "6" + pairs +
+           "; the through paths of its first point show no lane, so see which ports pair in the "
+           "file's comments or its maker's notes"},
+  };
+  for (const auto& [file, advice] : cases) {
+    const fs::path folder = NewFolder();
+    fs::copy_file(kData / "real" / file, folder / file);
+    const Outcome outcome = RunProgram(folder, {file});
+    EXPECT_EQ(outcome.status, 20) << file;
+    EXPECT_EQ(outcome.errors, "tarnwick: failure 20: unsupported file: " + std::string(file) +
+                                  ": " + advice + "\n");
+    EXPECT_FALSE(fs::exists(folder / (std::string(file) + ".csv"))) << file;
+    EXPECT_TRUE(Leftovers(folder).empty()) << file;
+  }
+}
+
 // Other terms with their phase, for two pairings, as an independent computation of the
 // mixed-mode transformation gives them (within 1e-12 dB in RI, and in MA and DB with the
 // format's pi); a mixed-mode file's own elements; and exact zeros as empty cells with one note.
@@ -610,8 +686,8 @@ TEST(Ports, TheSwitchNamesThePairsOrIsAUsageFailureBeforeAnyFileIsTouched) {
   const std::string insertionLoss = std::string(kHeader) + "1000000000,-0.0872961080490027\r\n";
   const std::string coupling = std::string(kHeader) + "1000000000,-60\r\n";
   const std::string expected =
-      "; it takes A,B,C,D, the ports 1 to 4 each once: the input pair A (+) and B (-), the "
-      "output pair C (+) and D (-)\n";
+      "; it takes A,B,C,D, four different ports 1 to 99 of the file: the input pair A (+) and B "
+      "(-), the output pair C (+) and D (-)\n";
   struct Case {
     std::vector<std::string> arguments;
     int status;
@@ -632,13 +708,15 @@ TEST(Ports, TheSwitchNamesThePairsOrIsAUsageFailureBeforeAnyFileIsTouched) {
        coupling},
       {{"--ports"}, 2, "tarnwick: --ports needs a value" + expected, ""},
       {{"--ports=", "crossed.s4p"}, 2, "tarnwick: --ports needs a value" + expected, ""},
+      // A port beyond the file's is the file's failure, and leaves no table.
       {{"--ports", "1,2,5,4", "crossed.s4p"},
-       2,
-       "tarnwick: --ports \"1,2,5,4\": port 5 is not one of 1 to 4" + expected,
+       20,
+       "tarnwick: failure 20: unsupported file: crossed.s4p: --ports 1,2,5,4 names port 5, but "
+       "this is a four-port file, of ports 1 to 4\n",
        ""},
       {{"--ports", "1,2,0,4", "crossed.s4p"},
        2,
-       "tarnwick: --ports \"1,2,0,4\": port 0 is not one of 1 to 4" + expected,
+       "tarnwick: --ports \"1,2,0,4\": port 0 is not one of 1 to 99" + expected,
        ""},
       {{"--ports", "1,2,2,4", "crossed.s4p"},
        2,

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <string>
 
 #include "failure/failure.h"
 #include "failure_of.h"
 #include "run/record_row.h"
+#include "touchstone/line_kinds.h"
 
 namespace tarnwick {
 namespace {
@@ -611,8 +613,11 @@ TEST(ConsumeInput, ReadsTouchstoneTwoKeywords) {
        "failure 20: unsupported file: board.s4p line 1: Touchstone version "
        "\"1.1\" cannot be read; versions 1, 2.0 and 2.1 can"},
       {"[Version] 2.0\n[Number of Ports] 2\n",
-       "failure 20: unsupported file: board.s4p line 2: the file describes 2 ports; only "
-       "four-port files can be converted"},
+       "failure 20: unsupported file: board.s4p line 2: the file describes 2 ports; Tarnwick "
+       "needs four ports or more"},
+      {"[Version] 2.0\n[Number of Ports] 100\n",
+       "failure 20: unsupported file: board.s4p line 2: the file describes 100 ports; Tarnwick "
+       "needs at most 99"},
       {"[Number of Ports] four\n",
        "failure 12: type mismatch: board.s4p line 1: [Number of Ports] \"four\" is not a count"},
       {head + "[Number of Frequencies] 2\n" + kRecord,
@@ -651,6 +656,135 @@ TEST(ConsumeInput, ReadsTouchstoneTwoKeywords) {
   }
 }
 
+// The rows of `input`, a file of `filePorts` ports by its name, read with the pairs `ports` where
+// the user names them, or the failure's full report; in blocks of 1, 7 and all bytes, which
+// must agree.
+std::string ConvertWide(const std::string& input, int filePorts, std::optional<Ports> ports) {
+  std::string result;
+  for (const std::size_t block : {std::size_t{1}, std::size_t{7}, input.size()}) {
+    RunState state;
+    state.inputName = "board.s6p";
+    state.reader.settings.pairing = SingleEndedPairing(ports.value_or(kDefaultPorts));
+    state.reader.declared.portsNamed = ports.has_value();
+    SetPortCount(state.reader, filePorts);
+    const auto failure = FailureOf([&] {
+      for (std::size_t at = 0; at < input.size(); at += block) {
+        ConsumeInput(state, std::string_view(input).substr(at, block));
+      }
+      FinishInput(state);
+    });
+    const std::string got = state.out + (failure ? FormatFailure(*failure) : "");
+    if (block != 1) {
+      EXPECT_EQ(got, result) << input << "blocks of " << block;
+    }
+    result = got;
+  }
+  return result;
+}
+
+// A point of `ports` ports in RI: the elements `ones` 1, every other 0, its rows in `matrix`,
+// on lines of `pairsPerLine` pairs each row beginning a line, or all on one line for 0.
+std::string WidePoint(int ports, std::initializer_list<Element> ones, int pairsPerLine = 4,
+                      MatrixFormat matrix = MatrixFormat::kFull) {
+  std::string text = "1";
+  for (int row = 1; row <= ports; ++row) {
+    const int first = matrix == MatrixFormat::kUpper ? row : 1;
+    const int last = matrix == MatrixFormat::kLower ? row : ports;
+    for (int column = first; column <= last; ++column) {
+      if (pairsPerLine != 0 && column != first && (column - first) % pairsPerLine == 0) {
+        text += "\n";
+      }
+      bool one = false;
+      for (const Element e : ones) one = one || (e.row == row && e.column == column);
+      text += one ? " 1 0" : " 0 0";
+    }
+    if (pairsPerLine != 0) text += "\n";
+  }
+  return pairsPerLine == 0 ? text + "\n" : text;
+}
+
+TEST(ConsumeInput, ReadsFilesOfMorePortsByTheirOwnCountAndLayout) {
+  const std::string row = "1000000000,-6.02059991327962\r\n";
+  const std::string one = "# GHz S RI\n";
+  const std::string two = "[Version] 2.0\n# GHz S RI\n[Number of Ports] 6\n";
+  const Ports lane{1, 2, 5, 6};
+  const Element s51 = ElementOf(5, 1);
+  // Through paths 1-4, 2-5 and 3-6 both ways.
+  const std::initializer_list<Element> lanes = {ElementOf(4, 1), ElementOf(1, 4), ElementOf(5, 2),
+                                                ElementOf(2, 5), ElementOf(6, 3), ElementOf(3, 6)};
+  const std::string refused = "failure 20: unsupported file: board.s6p: ";
+  const std::string advice =
+      "a 6-port file has no default pairs; name the ports of one lane with --ports A,B,C,D "
+      "(ports 1 to 6), the input pair A (+), B (-) and the output pair C (+), D (-)";
+  struct Case {
+    std::string input;
+    int filePorts;
+    std::optional<Ports> ports;
+    std::string result;
+  };
+  const Case cases[] = {
+      // Touchstone 1: four pairs a line, each row on a line of its own, or a row on one line.
+      {one + WidePoint(6, {s51}), 6, lane, row},
+      {one + WidePoint(6, {s51}, 6), 6, lane, row},
+      {one + WidePoint(6, {ElementOf(1, 5)}), 6, Ports{5, 6, 1, 2}, row},
+      {one + WidePoint(6, {s51}), 6, Ports{2, 1, 6, 5}, row},
+      {one + WidePoint(6, {s51}) + WidePoint(6, {ElementOf(1, 5)}), 6, Ports{5, 6, 1, 2},
+       "failure 15: invalid argument: board.s6p line 13: the SDD21 magnitude is zero; S15, S25, "
+       "S16 and S26 are all zero: the through paths may be S65 and S21 (ports 5-1 in, 6-2 out), "
+       "which this pairing reads as isolation"},
+      // Touchstone 2: the values run on anywhere, the frequency alone on a line too.
+      {two + WidePoint(6, {s51}, 0), 8, lane, row},
+      {two + "1\n" + (WidePoint(6, {s51}, 0).substr(2)), 8, lane, row},
+      {two + "[Matrix Format] Lower\n" + WidePoint(6, {s51}, 2, MatrixFormat::kLower), 6, lane,
+       row},
+      {two + "[Matrix Format] Upper\n" + WidePoint(6, {ElementOf(1, 5)}, 0, MatrixFormat::kUpper),
+       6, lane, row},
+      {two + "[Reference] 50 50 50\n50 50 50\n" + WidePoint(6, {s51}), 6, lane, row},
+      // Pairs of any ports of a file of up to 99.
+      {"[Version] 2.0\n# GHz S RI\n[Number of Ports] 99\n" + WidePoint(99, {ElementOf(98, 97)}, 0),
+       4, Ports{97, 3, 98, 99}, row},
+      // Bad input, by the file's own size.
+      {one + WidePoint(6, {s51}, 0), 6, lane,
+       "failure 13: index out of range: board.s6p line 2: \"0\" would be value 13 of row 1; a "
+       "matrix row of a 6-port file holds 12 values, and each row begins a line"},
+      {two + WidePoint(6, {s51}, 0).substr(0, 145) + " 0\n", 6, lane,
+       "failure 13: index out of range: board.s6p line 4: \"0\" is one value too many; a record "
+       "of a 6-port file holds 72 values (6 rows of 6 pairs)"},
+      {one + WidePoint(6, {s51}).substr(0, 60), 6, lane,
+       "failure 18: incomplete record: board.s6p line 2: the input ends after 27 of the 72 "
+       "values of the record that begins here; a record of a 6-port file holds 72 values (6 "
+       "rows of 6 pairs)"},
+      {one + "1 0 0 0 0 0 0 0 0\n0 0 0 x\n", 6, lane,
+       "failure 12: type mismatch: board.s6p line 3: \"x\" is not a number"},
+      {one + "1 0 0 0 0 0 0 0 0\n0 0 0 1e999\n", 6, lane,
+       "failure 14: overflow: board.s6p line 3: \"1e999\" is beyond the double range"},
+      {two + "[Reference] 50 50 50 50 50 75\n", 6, lane,
+       "failure 20: unsupported file: board.s6p line 4: the ports' reference impedances differ "
+       "(50, 50, 50, 50, 50, 75 ohms); (S51 - S61 - S52 + S62) / 2 is the differential "
+       "insertion loss only when all 6 ports share one reference impedance"},
+      {two + "[Reference] 50 50 50 50 50 50 50\n", 6, lane,
+       "failure 13: index out of range: board.s6p line 4: \"50\" is [Reference] value 7; a "
+       "6-port file has 6"},
+      // No pairs named: refused at the first point, naming a lane where its paths show one.
+      {one + WidePoint(6, lanes), 6, std::nullopt,
+       refused + advice +
+           ": at the first point the through paths pair port 1 with 4 and 2 with 5, so convert "
+           "with --ports 1,2,4,5 for the lane of ports 1, 2, 4 and 5"},
+      {one + WidePoint(6, {s51}), 6, std::nullopt,
+       refused + advice +
+           "; the through paths of its first point show no lane, so see which ports pair in the "
+           "file's comments or its maker's notes"},
+      {one + WidePoint(6, {s51}), 6, Ports{1, 2, 7, 8},
+       refused + "--ports 1,2,7,8 names port 7, but this is a 6-port file, of ports 1 to 6"},
+      {one + WidePoint(6, {s51}), 4, lane,
+       "failure 20: unsupported file: board.s6p: --ports 1,2,5,6 names port 5, but this is a "
+       "four-port file, of ports 1 to 4"},
+      {one + WidePoint(2, {s51}), 2, std::nullopt,
+       refused + "a two-port file; Tarnwick needs four ports or more"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ConvertWide(c.input, c.filePorts, c.ports), c.result);
+}
+
 TEST(ConsumeInput, ARecordLinesUpWhateverWholeNumbersItHolds) {
   // Ideal rows of whole numbers count as lines of the record; none is skipped.
   const std::string input = std::string("# Hz S RI\n") + kRecord + "2 0 0 0 0 0 0 0 0\n" +
@@ -684,6 +818,22 @@ TEST(ConsumeInput, NeverHoldsCommentsAndStopsAtALineOverOneMebibyte) {
               "failure 19: read or write error: board.s4p line 2: a line longer than 1 MiB; "
               "this is not a Touchstone file");
   }
+}
+
+TEST(ConsumeInput, HoldsALongLineCutByBlocksOnceOver) {
+  // A blank line of a mebibyte less one, cut by blocks of 340 KiB, is held in no more room than
+  // the longest line takes.
+  RunState state;
+  state.inputName = "board.s4p";
+  const std::string input =
+      "# Hz S RI\n" + std::string((std::size_t{1} << 20) - 1, ' ') + "\r\n" + kRecord;
+  const std::size_t block = std::size_t{340} << 10;
+  for (std::size_t at = 0; at < input.size(); at += block) {
+    ConsumeInput(state, std::string_view(input).substr(at, block));
+  }
+  FinishInput(state);
+  EXPECT_EQ(state.out, "1,-6.02059991327962\r\n");
+  EXPECT_LE(state.carry.capacity(), (std::size_t{1} << 20) + std::size_t{4096});
 }
 
 TEST(ConsumeInput, TakesLinearTimeOverLoneCarriageReturns) {

@@ -6,7 +6,9 @@
 # of five runs taken in turn with the others; then the same for a 10 MB file; then the same points
 # of RI and MA with each point on one line, with their time against the four-line file's, on
 # eight cores and on one; then the pairs 1,2 and 3,4 (--ports 1,2,3,4) and a mixed-mode file
-# against the default, on all cores and on one; then the hot functions' Google Benchmark. Where
+# against the default, on all cores and on one; then the peak memory and time on one, two, four
+# and eight cores of the file that makes the read-ahead hold the most; then the hot functions'
+# Google Benchmark. Where
 # Wine and mingw-w64 are installed it also builds Tarnwick.exe and times it under Wine on the
 # same files in the same run, on eight cores and on one, against the Linux program.
 # Not a test: CI does not run it. Needs /usr/bin/time, Debian's libbenchmark-dev, eight cores
@@ -163,6 +165,20 @@ for format in RI MA DB; do
     awk -v f="$format $variant" -v t="$convert" -v d="$default" -v s="$single" \
       -v sd="$singleDefault" 'BEGIN { printf "%-24s %10.3f %16.2f %16.2f\n", f, t, t / d, s / sd }'
   done
+done
+echo
+# The memory bound: the file that makes the read-ahead hold the most (short runs of short points,
+# a blank line of nearly a mebibyte now and then), its peak memory and time on one to eight cores.
+printf '%-12s %8s %6s %10s %12s\n' layout MB cores seconds "peak memory"
+file="$data/bench_RI_${size}_short_runs.s4p"
+[ -f "$file" ] || build-bench/bench/tarnwick_generate RI "$size" "$file" short-runs
+bytes=$(stat -c %s "$file")
+for count in 1 2 4 8; do
+  list=$(on "$count")
+  convert=$(seconds taskset -c "$list" build-bench/tarnwick "$file")
+  peak=$(/usr/bin/time -f %M -o /dev/stdout taskset -c "$list" build-bench/tarnwick "$file" 2>/dev/null)
+  awk -v b="$bytes" -v c="$count" -v t="$convert" -v m="$peak" 'BEGIN {
+    printf "%-12s %8.0f %6d %10.3f %8.1f MiB\n", "short runs", b / 1e6, c, t, m / 1024 }'
 done
 echo
 build-bench/bench/tarnwick_hot_functions --benchmark_min_time=0.2 2>/dev/null | grep BM_

@@ -1,6 +1,7 @@
 #include "mixedmode/port_numbering.h"
 
 #include <cmath>
+#include <vector>
 
 #include "mixedmode/maths.h"
 
@@ -32,6 +33,40 @@ bool LooksNumberedTheOtherWay(ThroughPaths paths) {
   constexpr double kStrong = 0.5;
   constexpr double kTimesStronger = 10;
   return paths.crossed >= kStrong && paths.crossed >= kTimesStronger * paths.expected;
+}
+
+SuggestedLane SuggestLane(int ports, const std::function<double(int, int)>& magnitude) {
+  constexpr double kThrough = 0.5;
+  // Each port's strongest transmission, and whether it is strong.
+  std::vector<int> through(std::size_t(ports + 1), 0);
+  std::vector<bool> strong(std::size_t(ports + 1), false);
+  for (int column = 1; column <= ports; ++column) {
+    double best = -1;
+    for (int row = 1; row <= ports; ++row) {
+      const double value = magnitude(row, column);
+      if (row != column && value > best) {
+        best = value;
+        through[std::size_t(column)] = row;
+      }
+    }
+    strong[std::size_t(column)] = best >= kThrough;
+  }
+  const auto mutual = [&](int port) {
+    const int other = through[std::size_t(port)];
+    return strong[std::size_t(port)] && strong[std::size_t(other)] &&
+           through[std::size_t(other)] == port;
+  };
+  SuggestedLane lane;
+  if (!mutual(1)) return lane;
+  const int c = through[1];
+  for (int b = 2; b <= ports; ++b) {
+    const int d = through[std::size_t(b)];
+    if (b == c || d == 1 || d == c || !mutual(b)) continue;
+    lane.found = true;
+    lane.ports = {1, b, c, d};
+    break;
+  }
+  return lane;
 }
 
 }  // namespace tarnwick

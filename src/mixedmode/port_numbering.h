@@ -3,6 +3,9 @@
 // made of coupling terms.
 #pragma once
 
+#include <functional>
+
+#include "record/pairing.h"
 #include "record/record.h"
 
 namespace tarnwick {
@@ -33,5 +36,16 @@ ThroughPaths MeasureThroughPaths(ElementPair through1, ElementPair through2, Ele
 // times this way's. Never true where all paths are small, as in crosstalk files.
 // Never fails.
 bool LooksNumberedTheOtherWay(ThroughPaths paths);
+
+// A lane that one point's through paths show in a file of `ports` ports, `magnitude(row,
+// column)` giving the element's magnitude: each port's through path is its strongest
+// transmission; port 1 and its through port, and the lowest other port and its own, make the
+// lane when each pair's paths are each other's and at least 0.5. Found false where they are
+// not. Never fails.
+struct SuggestedLane {
+  bool found = false;
+  Ports ports;
+};
+SuggestedLane SuggestLane(int ports, const std::function<double(int, int)>& magnitude);
 
 }  // namespace tarnwick

@@ -19,9 +19,11 @@ constexpr double kPi = 3.141592;
   throw RunFailure{FailureCode::kOverflow, std::move(detail), {}};
 }
 
-[[noreturn, gnu::noinline, gnu::cold]] void FailElement(int row, int column, const char* what) {
+[[noreturn, gnu::noinline, gnu::cold]] void FailElement(const Pairing& pairing, int row, int column,
+                                                        const char* what) {
   throw RunFailure{.code = FailureCode::kOverflow,
-                   .detail = std::string(what) + " of " + ElementName(ElementOf(row, column)) +
+                   .detail = std::string(what) + " of " +
+                             ElementName(pairing, ElementOf(row, column)) +
                              " is beyond the double range",
                    .file = {},
                    .line = 0,
@@ -30,8 +32,8 @@ constexpr double kPi = 3.141592;
 }
 
 // `value`, unless it overflowed. The failure is built apart, so that this check is inlined.
-double Checked(double value, int row, int column, const char* what) {
-  if (std::isinf(value)) FailElement(row, column, what);
+double Checked(double value, const Pairing& pairing, int row, int column, const char* what) {
+  if (std::isinf(value)) FailElement(pairing, row, column, what);
   return value;
 }
 
@@ -41,23 +43,25 @@ bool IsZero(Complex element) { return element.re == 0 && element.im == 0; }
 bool PowerMayOverflow(double a) { return a / 20 > 308; }
 
 // The magnitude 10 ^ (a / 20) of DB element (r, c); fails when it overflows.
-double DecibelMagnitude(const SParamTable& table, int r, int c) {
-  return Checked(TenToThe(table.cell[r][c][1] / 20), r, c, "the magnitude");
+double DecibelMagnitude(const SParamTable& table, const Pairing& pairing, int r, int c) {
+  return Checked(TenToThe(table.cell[r][c][1] / 20), pairing, r, c, "the magnitude");
 }
 
 // The angle of element (r, c) times pi; fails when it overflows.
-double AngleProduct(const SParamTable& table, int r, int c) {
-  return Checked(table.cell[r][c][2] * kPi, r, c, "the angle");
+double AngleProduct(const SParamTable& table, const Pairing& pairing, int r, int c) {
+  return Checked(table.cell[r][c][2] * kPi, pairing, r, c, "the angle");
 }
 
 // Element (r, c) of an MA or DB table as real and imaginary parts; fails on its power or
 // angle product as the full conversion does.
-[[gnu::always_inline]] inline Complex ToRealImaginary(const SParamTable& table, int r, int c,
+[[gnu::always_inline]] inline Complex ToRealImaginary(const SParamTable& table,
+                                                      const Pairing& pairing, int r, int c,
                                                       DataFormat format) {
-  const double magnitude =
-      format == DataFormat::kDecibelAngle ? DecibelMagnitude(table, r, c) : table.cell[r][c][1];
+  const double magnitude = format == DataFormat::kDecibelAngle
+                               ? DecibelMagnitude(table, pairing, r, c)
+                               : table.cell[r][c][1];
   // The product first, then the division: in that order the last digit comes out as defined.
-  const double theta = AngleProduct(table, r, c) / 180;
+  const double theta = AngleProduct(table, pairing, r, c) / 180;
   const CosSine angle = CosSin(theta);
   return {angle.cos * magnitude, angle.sin * magnitude};
 }
@@ -79,13 +83,13 @@ bool AnyMayFail(const SParamTable& table, DataFormat format) {
 }
 
 // Fails on the first element, in row order, whose power or angle product overflows.
-void FailOnFirstOverflow(const SParamTable& table, DataFormat format) {
+void FailOnFirstOverflow(const SParamTable& table, const Pairing& pairing, DataFormat format) {
   for (int r = 1; r <= 4; ++r) {
     for (int c = 1; c <= 4; ++c) {
       if (format == DataFormat::kDecibelAngle && PowerMayOverflow(table.cell[r][c][1])) {
-        DecibelMagnitude(table, r, c);
+        DecibelMagnitude(table, pairing, r, c);
       }
-      AngleProduct(table, r, c);
+      AngleProduct(table, pairing, r, c);
     }
   }
 }
@@ -104,7 +108,8 @@ void CheckSquare(double sum) {
 double Decibels(double magnitude) { return (NaturalLog(magnitude) / std::log(10.0)) * 20; }
 
 // The file's own SDD21: one element's magnitude in decibels.
-double MixedModeDb(const SParamTable& table, DataFormat format, Element element) {
+double MixedModeDb(const SParamTable& table, DataFormat format, const Pairing& pairing,
+                   Element element) {
   const double a = table.cell[element.row][element.column][1];
   const double b = table.cell[element.row][element.column][2];
   double magnitude = 0;
@@ -125,16 +130,16 @@ double MixedModeDb(const SParamTable& table, DataFormat format, Element element)
       break;
   }
   if (magnitude == 0) {
-    FailZero("the SDD21 magnitude is zero; " + ElementName(element) +
+    FailZero("the SDD21 magnitude is zero; " + ElementName(pairing, element) +
              ", which the file declares as its SDD21, is zero");
   }
   return Decibels(magnitude);
 }
 
-[[noreturn]] void FailSumOverflow(const Element* terms) {
-  FailOverflow("the sum of " + ElementName(terms[0]) + ", " + ElementName(terms[1]) + ", " +
-               ElementName(terms[2]) + " and " + ElementName(terms[3]) +
-               " is beyond the double range");
+[[noreturn]] void FailSumOverflow(const Pairing& pairing, const Element* terms) {
+  FailOverflow("the sum of " + ElementName(pairing, terms[0]) + ", " +
+               ElementName(pairing, terms[1]) + ", " + ElementName(pairing, terms[2]) + " and " +
+               ElementName(pairing, terms[3]) + " is beyond the double range");
 }
 
 // |value|; fails when its square overflows.
@@ -149,13 +154,13 @@ double MagnitudeOf(Complex value) {
 // SDD21 of the pairs `p`, summed from the elements `terms` whose values are `t`, is zero. Where
 // all four are zero the pairs may be the other way's, whose through paths these pairs read as
 // isolation.
-[[noreturn]] void FailSdd21Zero(const Complex* t, const Element* terms, Ports p,
-                                DataFormat format) {
+[[noreturn]] void FailSdd21Zero(const Pairing& pairing, const Complex* t, const Element* terms,
+                                Ports p, DataFormat format) {
   std::string detail = "the SDD21 magnitude is zero";
   if (format != DataFormat::kUnknown && IsZero(t[0]) && IsZero(t[1]) && IsZero(t[2]) &&
       IsZero(t[3])) {
-    detail += "; " + ElementName(terms[0]) + ", " + ElementName(terms[1]) + ", " +
-              ElementName(terms[2]) + " and " + ElementName(terms[3]) +
+    detail += "; " + ElementName(pairing, terms[0]) + ", " + ElementName(pairing, terms[1]) + ", " +
+              ElementName(pairing, terms[2]) + " and " + ElementName(pairing, terms[3]) +
               " are all zero: the through paths may be " + ElementName(ElementOf(p.b, p.a)) +
               " and " + ElementName(ElementOf(p.d, p.c)) + " (ports " + PortName(p.a) + "-" +
               PortName(p.c) + " in, " + PortName(p.b) + "-" + PortName(p.d) +
@@ -165,13 +170,14 @@ double MagnitudeOf(Complex value) {
 }
 
 // Element (r, c) as real and imaginary parts, in any format.
-Complex ElementValue(const SParamTable& table, int r, int c, DataFormat format) {
+Complex ElementValue(const SParamTable& table, const Pairing& pairing, int r, int c,
+                     DataFormat format) {
   switch (format) {
     case DataFormat::kRealImaginary:
       return {table.cell[r][c][1], table.cell[r][c][2]};
     case DataFormat::kMagnitudeAngle:
     case DataFormat::kDecibelAngle:
-      return ToRealImaginary(table, r, c, format);
+      return ToRealImaginary(table, pairing, r, c, format);
     case DataFormat::kUnknown:
       break;
   }
@@ -210,13 +216,13 @@ constexpr double kNoValue = std::numeric_limits<double>::quiet_NaN();
 // A mixed-mode file's own element as a term: its magnitude in decibels (in DB the level
 // written) and its angle (in MA and DB the angle written, normalised), its sign turned where
 // `negative`.
-TermValue OwnElementTerm(const SParamTable& table, DataFormat format, Element element,
-                         bool negative, bool isSdd21) {
+TermValue OwnElementTerm(const SParamTable& table, DataFormat format, const Pairing& pairing,
+                         Element element, bool negative, bool isSdd21) {
   const double a = table.cell[element.row][element.column][1];
   const double b = table.cell[element.row][element.column][2];
   if (isSdd21) {
     // The level as SDD21's table has always given it, and its failure on zero.
-    const double db = MixedModeDb(table, format, element);
+    const double db = MixedModeDb(table, format, pairing, element);
     if (format == DataFormat::kRealImaginary) {
       return {db, PhaseOf(negative ? Complex{-a, -b} : Complex{a, b})};
     }
@@ -252,8 +258,8 @@ double ComputeSdd21Db(const SParamTable& table, DataFormat format, const Pairing
   // SDD21 reads reach the result: the others need no cos and sin, and no pow unless it could
   // overflow.
   const bool angles = format == DataFormat::kMagnitudeAngle || format == DataFormat::kDecibelAngle;
-  if (angles && AnyMayFail(table, format)) FailOnFirstOverflow(table, format);
-  if (pairing.mixedMode) return MixedModeDb(table, format, pairing.terms[0]);
+  if (angles && AnyMayFail(table, format)) FailOnFirstOverflow(table, pairing, format);
+  if (pairing.mixedMode) return MixedModeDb(table, format, pairing, pairing.terms[0]);
   Complex t[4];
   const Element* const terms = pairing.terms;
   if (format == DataFormat::kRealImaginary) {
@@ -263,25 +269,26 @@ double ComputeSdd21Db(const SParamTable& table, DataFormat format, const Pairing
     }
   } else if (angles) {
     for (int i = 0; i < 4; ++i)
-      t[i] = ToRealImaginary(table, terms[i].row, terms[i].column, format);
+      t[i] = ToRealImaginary(table, pairing, terms[i].row, terms[i].column, format);
   }
   // Left to right, each step rounded to double: the sums are not reassociated.
   const double dr = (t[0].re - t[1].re - t[2].re + t[3].re) / 2;
   const double di = (t[0].im - t[1].im - t[2].im + t[3].im) / 2;
-  if (!std::isfinite(dr) || !std::isfinite(di)) FailSumOverflow(terms);
+  if (!std::isfinite(dr) || !std::isfinite(di)) FailSumOverflow(pairing, terms);
   const double m = MagnitudeOf({dr, di});
-  if (m == 0) FailSdd21Zero(t, terms, pairing.ports, format);
+  if (m == 0) FailSdd21Zero(pairing, t, terms, pairing.ports, format);
   return Decibels(m);
 }
 
 void ConvertElements(const SParamTable& table, DataFormat format, const Pairing& pairing,
                      ElementValues& values) {
   const bool angles = format == DataFormat::kMagnitudeAngle || format == DataFormat::kDecibelAngle;
-  if (angles && AnyMayFail(table, format)) FailOnFirstOverflow(table, format);
+  if (angles && AnyMayFail(table, format)) FailOnFirstOverflow(table, pairing, format);
   if (pairing.mixedMode) return;
   for (int r = 1; r <= 4; ++r) {
     for (int c = 1; c <= 4; ++c) {
-      if (ReadsElement(pairing, r, c)) values.value[r][c] = ElementValue(table, r, c, format);
+      if (ReadsElement(pairing, r, c))
+        values.value[r][c] = ElementValue(table, pairing, r, c, format);
     }
   }
 }
@@ -290,7 +297,7 @@ TermValue ComputeTerm(const SParamTable& table, const ElementValues& values, Dat
                       const Pairing& pairing, const TermColumn& column) {
   const bool isSdd21 = column.term == kSdd21;
   if (pairing.mixedMode) {
-    return OwnElementTerm(table, format, column.elements[0], column.negative[0], isSdd21);
+    return OwnElementTerm(table, format, pairing, column.elements[0], column.negative[0], isSdd21);
   }
   Complex t[4];
   for (int i = 0; i < 4; ++i)
@@ -303,10 +310,12 @@ TermValue ComputeTerm(const SParamTable& table, const ElementValues& values, Dat
     sum.im = column.negative[i] ? sum.im - t[i].im : sum.im + t[i].im;
   }
   const Complex value{sum.re / 2, sum.im / 2};
-  if (!std::isfinite(value.re) || !std::isfinite(value.im)) FailSumOverflow(column.elements);
+  if (!std::isfinite(value.re) || !std::isfinite(value.im)) {
+    FailSumOverflow(pairing, column.elements);
+  }
   const double m = MagnitudeOf(value);
   if (m == 0) {
-    if (isSdd21) FailSdd21Zero(t, column.elements, column.ports, format);
+    if (isSdd21) FailSdd21Zero(pairing, t, column.elements, column.ports, format);
     return {kNoValue, kNoValue};
   }
   return {Decibels(m), PhaseOf(value)};

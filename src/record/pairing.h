@@ -4,6 +4,8 @@
 // declares; every reader and writer of those elements takes it.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -12,8 +14,11 @@
 
 namespace tarnwick {
 
+// The most ports a file may have: its port count is written with two digits at most.
+inline constexpr int kMaxPorts = 99;
+
 // The pairs a user names: the input pair A (+) and B (-), the output pair C (+) and D (-),
-// each a single-ended port 1 to 4, the four all different.
+// each a single-ended port 1 to kMaxPorts, the four all different.
 struct Ports {
   int a = 1;
   int b = 3;
@@ -29,7 +34,7 @@ inline constexpr Ports kDefaultPorts{};
 // are S_BA and S_DC.
 constexpr Ports OtherWay(Ports ports) { return {ports.a, ports.c, ports.b, ports.d}; }
 
-// An element of the matrix, row and column 1 to 4.
+// An element of the matrix, row and column 1 to kMaxPorts; in a record's table, 1 to 4.
 struct Element {
   std::int8_t row = 0;
   std::int8_t column = 0;
@@ -65,8 +70,22 @@ struct TableRequest {
   friend bool operator==(const TableRequest&, const TableRequest&) = default;
 };
 
-// What SDD21 and the other terms read of a record, and how.
+// Each port 0 to kMaxPorts in its own place.
+using PortMap = std::array<std::int8_t, kMaxPorts + 1>;
+constexpr PortMap kEveryPortInPlace = [] {
+  PortMap map{};
+  for (int port = 0; port <= kMaxPorts; ++port) map[std::size_t(port)] = std::int8_t(port);
+  return map;
+}();
+
+// What SDD21 and the other terms read of a record, and how. Its elements are the table's: rows
+// and columns standing for the file's ports portOfSlot[], each in its own place until
+// PlaceTablePorts gives them rows 1 to 4; its ports are the file's.
 struct Pairing {
+  // The file's port that each row and column of the table holds, 0 where none; and the reverse,
+  // the table's row and column of each port 1-99 of the file, 0 for a port it leaves out.
+  PortMap portOfSlot = kEveryPortInPlace;
+  PortMap slotOfPort = kEveryPortInPlace;
   // The first pairs asked for, whose SDD21 the note and the failures follow; kept even where a
   // mixed-mode file's elements are read.
   Ports ports;
@@ -97,8 +116,10 @@ constexpr bool ReadsElement(const Pairing& pairing, int row, int column) {
          ((pairing.convertedColumns[row] >> (column - 1)) & 1) != 0;
 }
 
-// Marks the element `element` as one that a term reads. Never fails.
+// Marks the element `element` as one that a term reads; one of a port beyond 4 waits for
+// PlaceTablePorts. Never fails.
 constexpr void MarkConverted(Pairing& pairing, Element element) {
+  if (element.row < 1 || element.row > 4 || element.column < 1 || element.column > 4) return;
   pairing.convertedColumns[element.row] = static_cast<std::uint8_t>(
       pairing.convertedColumns[element.row] | (1u << (element.column - 1)));
 }
@@ -186,14 +207,87 @@ inline Pairing MixedModePairing(int row, int column, Ports ports) {
   return MixedModePairing(SingleEndedPairing(ports), {ElementOf(row, column)}, {false});
 }
 
+// Places the ports that `pairing` reads in the rows and columns 1 to 4 of the record's table of
+// a file of `filePorts` ports, its elements moving with them: in a four-port file each port in
+// its own place, in any other the ports read in ascending order, so that the table is the
+// matrix of those ports alone and keeps the file's order of rows. False, the pairing unchanged,
+// where they are more than four; in a four-port file, pairs of ports beyond 4 are left as they
+// are. Never fails.
+inline bool PlaceTablePorts(Pairing& pairing, int filePorts) {
+  const auto inFile = [&](Element element) {
+    return ElementOf(pairing.portOfSlot[std::size_t(element.row)],
+                     pairing.portOfSlot[std::size_t(element.column)]);
+  };
+  bool read[kMaxPorts + 1] = {};
+  const auto take = [&](int port) { read[port] = port >= 1 && port <= kMaxPorts; };
+  const auto takeElement = [&](Element element) {
+    const Element e = inFile(element);
+    take(e.row);
+    take(e.column);
+  };
+  if (!pairing.mixedMode) {
+    for (const int port : {pairing.ports.a, pairing.ports.b, pairing.ports.c, pairing.ports.d}) {
+      take(port);
+    }
+  }
+  for (const TermColumn& column : pairing.columns) {
+    for (const Element element : column.elements) takeElement(element);
+  }
+  for (const Element element : pairing.terms) takeElement(element);
+  // A four-port file's table holds its ports in place; pairs beyond them are refused before any
+  // data, and are kept for a later port count.
+  if (filePorts == 4) {
+    for (int port = 5; port <= kMaxPorts; ++port) {
+      if (read[port]) return true;
+    }
+  }
+  PortMap portOfSlot{};
+  PortMap slotOfPort{};
+  int slots = 0;
+  for (int port = 1; port <= kMaxPorts; ++port) {
+    if (filePorts == 4 ? port > 4 : !read[port]) continue;
+    if (++slots > 4) return false;
+    portOfSlot[std::size_t(slots)] = static_cast<std::int8_t>(port);
+    slotOfPort[std::size_t(port)] = static_cast<std::int8_t>(slots);
+  }
+  const auto moved = [&](Element& element) {
+    const Element e = inFile(element);
+    element = ElementOf(slotOfPort[std::size_t(e.row)], slotOfPort[std::size_t(e.column)]);
+  };
+  for (TermColumn& column : pairing.columns) {
+    for (Element& element : column.elements) moved(element);
+  }
+  for (Element* elements : {pairing.terms, pairing.through, pairing.crossed}) {
+    for (int i = 0; i < (elements == pairing.terms ? 4 : 2); ++i) moved(elements[i]);
+  }
+  for (std::uint8_t& converted : pairing.convertedColumns) converted = 0;
+  for (const TermColumn& column : pairing.columns) {
+    for (const Element element : column.elements) {
+      if (element.row != 0 && element.column != 0) MarkConverted(pairing, element);
+    }
+  }
+  pairing.portOfSlot = portOfSlot;
+  pairing.slotOfPort = slotOfPort;
+  return true;
+}
+
 inline const Pairing kDefaultPairing = SingleEndedPairing(kDefaultPorts);
 
-// A port, 1 to 4, as messages write it: "3". Never fails.
-inline std::string PortName(int port) { return std::string(1, static_cast<char>('0' + port)); }
+// A port as messages write it: "3", "12". Never fails.
+inline std::string PortName(int port) { return std::to_string(port); }
 
-// An element as messages write it: "S31". Never fails.
+// An element of the file, row and column its ports, as messages write it: "S31", or with a
+// comma where a port has two digits, "S12,3". Never fails.
 inline std::string ElementName(Element element) {
-  return "S" + PortName(element.row) + PortName(element.column);
+  const char* const between = element.row > 9 || element.column > 9 ? "," : "";
+  return "S" + PortName(element.row) + between + PortName(element.column);
+}
+
+// An element of the table under `pairing`, as messages write the file's element it holds.
+// Never fails.
+inline std::string ElementName(const Pairing& pairing, Element element) {
+  return ElementName(ElementOf(pairing.portOfSlot[std::size_t(element.row)],
+                               pairing.portOfSlot[std::size_t(element.column)]));
 }
 
 // The switch that asks for `ports`, as the user types it: "--ports 1,2,3,4". Never fails.
@@ -208,7 +302,7 @@ inline std::string PortsSwitch(Ports ports) {
 inline std::string Sdd21Words(const Pairing& pairing) {
   if (pairing.mixedMode) {
     if (pairing.terms[0].row == 0) return "the file's mixed-mode terms";
-    return "SDD21, " + ElementName(pairing.terms[0]) + " of the file,";
+    return "SDD21, " + ElementName(pairing, pairing.terms[0]) + " of the file,";
   }
   const Ports p = pairing.ports;
   return "(" + ElementName(ElementOf(p.c, p.a)) + " - " + ElementName(ElementOf(p.d, p.a)) + " - " +

@@ -11,8 +11,8 @@ namespace {
 
 // What --ports takes, for the usage failures.
 constexpr const char* kPortsExpected =
-    "it takes A,B,C,D, the ports 1 to 4 each once: the input pair A (+) and B (-), the output "
-    "pair C (+) and D (-)";
+    "it takes A,B,C,D, four different ports 1 to 99 of the file: the input pair A (+) and B (-), "
+    "the output pair C (+) and D (-)";
 
 // Reads the value of --ports into `ports`; what is wrong with it, or empty.
 std::string ReadPorts(std::string_view value, Ports& ports) {
@@ -39,10 +39,14 @@ std::string ReadPorts(std::string_view value, Ports& ports) {
   for (int i = 0; i < 4; ++i) {
     const std::string_view part = parts[static_cast<std::size_t>(i)];
     if (part.empty()) return shown + "a port is missing between commas; " + kPortsExpected;
-    if (part.size() != 1 || part[0] < '1' || part[0] > '4') {
-      return shown + "port " + std::string(part) + " is not one of 1 to 4; " + kPortsExpected;
+    // Only digits are left: one or two, without a leading zero.
+    const int port = part.size() > 2 || part[0] == '0' ? 0
+                     : part.size() == 2                ? 10 * (part[0] - '0') + (part[1] - '0')
+                                                       : part[0] - '0';
+    if (port < 1 || port > kMaxPorts) {
+      return shown + "port " + std::string(part) + " is not one of 1 to 99; " + kPortsExpected;
     }
-    taken[i] = part[0] - '0';
+    taken[i] = port;
     for (int j = 0; j < i; ++j) {
       if (taken[j] == taken[i]) {
         return shown + "port " + std::string(part) + " is named twice; " + kPortsExpected;
@@ -85,6 +89,7 @@ std::string ReadTerms(std::string_view value, std::vector<Term>& terms) {
 // The switches that lead the arguments, and the command line of the names after them.
 struct Switches {
   TableRequest table;
+  bool portsGiven = false;
   CommandLine names;
   std::string problem;  // what is wrong with the switches, for the usage failure; or empty
 };
@@ -100,7 +105,7 @@ bool IsSwitch(std::string_view argument) {
 // Only where no file has the whole text's name are the arguments read one by one, and only
 // then are the leading ones switches: every command that named a file still names it.
 Switches ReadSwitches(const CommandLine& commandLine, const NameLookup& lookup) {
-  Switches switches{{}, commandLine, {}};
+  Switches switches{{}, false, commandLine, {}};
   const std::vector<std::string>& arguments = commandLine.arguments;
   if (arguments.empty() || (!IsSwitch(arguments.front()) && arguments.front() != kEndOfSwitches) ||
       lookup.exists(CleanArgumentText(commandLine.text))) {
@@ -155,6 +160,7 @@ Switches ReadSwitches(const CommandLine& commandLine, const NameLookup& lookup) 
       return switches;
     }
   }
+  switches.portsGiven = !table.pairings.empty();
   if (table.pairings.empty()) table.pairings.push_back(kDefaultPorts);
   switches.names.arguments.assign(arguments.begin() + static_cast<std::ptrdiff_t>(at),
                                   arguments.end());
@@ -231,6 +237,7 @@ Request ReadRequest(const CommandLine& commandLine, const NameLookup& lookup) {
   }
   Request request;
   request.table = switches.table;
+  request.portsGiven = switches.portsGiven;
   request.names = InputNames(switches.names, lookup);
   if (request.names.empty()) return Shown(Answer::kUsage, std::string(UsageText()), kUsageStatus);
   // Standard input can be read only once.

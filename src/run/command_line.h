@@ -35,6 +35,7 @@ struct Request {
   int status = 0;                  // the exit status of kUsage and kInformation
   TableRequest table;              // the pairings, terms and phase of every file's table
   std::vector<std::string> names;  // the files to convert, in order, for kConvert
+  bool portsGiven = false;  // whether --ports named them: a file of more than four ports needs it
 };
 
 // How names meet the file system: whether a path exists, and the names a name stands for. The
@@ -56,7 +57,7 @@ std::string CleanArgumentText(std::string_view raw);
 // given again another pairing, whose columns follow; "--params LIST" (or "--params=LIST") the
 // terms of each pairing, a comma-separated list of SDD11 to SCC22 in any case, SDD21 unless
 // given; "--phase" a phase column after each level. Any other switch, a value that is not four
-// different ports 1 to 4, a pairing given twice, a list with a name that is no term, a name twice
+// different ports 1 to 99, a pairing given twice, a list with a name that is no term, a name twice
 // or an empty item, or --params or --phase given twice is a switch failure (kSwitchFailure), one
 // line, status kUsageStatus. Then the names: the remaining text as one name, unless no file of
 // that name exists and there are two or more arguments, which are then the names; each name as

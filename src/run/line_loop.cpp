@@ -1,6 +1,7 @@
 #include "run/line_loop.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "failure/failure.h"
 #include "run/plain_step.h"
@@ -38,28 +39,73 @@ void AtCurrentLine(RunState& state, Handle handle) {
   }
 }
 
+// Refuses the whole file, naming it alone: no table of it is kept.
+[[noreturn]] void Refuse(RunState& state, std::string detail) {
+  state.reader.declared.refused = true;
+  throw RunFailure{FailureCode::kUnsupportedFile, std::move(detail), state.inputName};
+}
+
 // Appends the row of the record just completed; a failure of one element names the line that
 // holds it. The first record also gives the note on the port numbering.
 void CompleteRecord(RunState& state) {
   ReaderState& reader = state.reader;
+  if (reader.records == 1 && reader.settings.ports > 4 && !reader.declared.portsNamed) {
+    Refuse(state, UnnamedPortsAdvice(reader));
+  }
   try {
     const int empty = AppendRecordRow(reader, state.out);
     if (empty >= 0 && state.emptyCell.empty()) state.emptyCell = EmptyCellText(reader, empty);
   } catch (RunFailure& failure) {
     if (failure.file.empty() && failure.elementRow != 0) {
       const int row = HeldRow(reader.settings.matrix, failure.elementRow, failure.elementColumn);
-      PlaceAt(failure, state, state.rowLines[row]);
+      PlaceAt(failure, state, state.rowLines[reader.settings.pairing.portOfSlot[std::size_t(row)]]);
     }
     throw;
   }
   if (reader.records == 1) state.note = PortNumberingNote(reader, state.inputName);
 }
 
-// Notes the line of each row that a data line just read, from `firstRow`: one row, or the rest
-// of the record when the line completed it (a point on one line holds all four).
-void NoteRowLines(RunState& state, int firstRow, bool completed) {
-  const int lastRow = completed ? 4 : state.reader.record.lineInRecord - 1;
-  for (int row = firstRow; row <= lastRow; ++row) state.rowLines[row] = state.lineNumber;
+// Before the first record: a file of fewer than four ports is refused, and so are pairs named
+// beyond the file's ports. A larger file without pairs named is refused at its first point,
+// whose through paths may suggest some.
+void CheckPortsBeforeData(RunState& state) {
+  const ReaderState& reader = state.reader;
+  const int ports = reader.settings.ports;
+  if (ports < 4) Refuse(state, PortsFile(ports) + "; Tarnwick needs four ports or more");
+  if (!reader.declared.portsNamed) return;
+  std::vector<Ports> named{reader.settings.pairing.ports};
+  for (const TermColumn& column : reader.settings.pairing.columns) named.push_back(column.ports);
+  for (const Ports pairs : named) {
+    for (const int port : {pairs.a, pairs.b, pairs.c, pairs.d}) {
+      if (port > ports) {
+        Refuse(state, PortsSwitch(pairs) + " names port " + PortName(port) + ", but this is " +
+                          PortsFile(ports) + ", of ports 1 to " + PortName(ports));
+      }
+    }
+  }
+  if (reader.declared.tooManyPortsRead) {
+    Refuse(state, "the pairs asked for name more than four ports of " + PortsFile(ports) +
+                      "; name pairs of four ports at most in all, and convert again for others");
+  }
+}
+
+// Whether the record's row lineInRecord has begun on an earlier line: a row of a larger file
+// may go on over several lines, and its first line may hold the frequency alone.
+bool RowBegun(const RecordInProgress& record) {
+  return record.valuesInRow > 0 || (record.lineInRecord == 1 && record.frequencyTaken);
+}
+
+// Notes the line of each row that begins on the data line just read, from `firstRow`, which had
+// begun before when `firstBegun`: one row, or the rest of the record when the line completed it
+// (a point on one line holds all four).
+void NoteRowLines(RunState& state, int firstRow, bool firstBegun, bool completed) {
+  const RecordInProgress& record = state.reader.record;
+  const int lastRow = completed          ? state.reader.settings.ports
+                      : RowBegun(record) ? record.lineInRecord
+                                         : record.lineInRecord - 1;
+  for (int row = firstBegun ? firstRow + 1 : firstRow; row <= lastRow; ++row) {
+    state.rowLines[row] = state.lineNumber;
+  }
 }
 
 [[noreturn]] void FailLongLine(const RunState& state, std::uint64_t line) {
@@ -120,10 +166,12 @@ void HandleLineInOrder(RunState& state, std::string_view line) {
       case LineKind::kDataLine: {
         ReaderState& reader = state.reader;
         const int firstRow = reader.record.lineInRecord;
+        const bool firstBegun = RowBegun(reader.record);
+        if (reader.records == 0 && AtRecordStart(reader.record)) CheckPortsBeforeData(state);
         // The first record is read in full: its unused elements tell how the ports are numbered.
         const bool completed =
             reader.records == 0 ? FeedDataLine(reader, line) : FeedDataLineForSdd21(reader, line);
-        NoteRowLines(state, firstRow, completed);
+        NoteRowLines(state, firstRow, firstBegun, completed);
         if (completed) CompleteRecord(state);
         break;
       }
@@ -152,11 +200,12 @@ bool TakePlainLine(RunState& state, const char* p, const char* lf) {
   // byte-order mark or UTF-16 text.
   if (state.reader.records == 0) return false;
   const int row = state.reader.record.lineInRecord;
+  const bool begun = RowBegun(state.reader.record);
   const PlainLine plain = PlainStep(state.reader, p, lf);
   if (plain == PlainLine::kNotPlain) return false;
   ++state.lineNumber;
   const bool completed = plain == PlainLine::kCompletedRecord;
-  NoteRowLines(state, row, completed);
+  NoteRowLines(state, row, begun, completed);
   if (completed) AtCurrentLine(state, [&] { CompleteRecord(state); });
   return true;
 }
@@ -204,7 +253,17 @@ void Carry(RunState& state, const char* p, const char* end) {
   if (state.carry.size() + static_cast<std::size_t>(contentEnd - p) > kMaxLineBytes) {
     FailLongLine(state, state.lineNumber + 1);
   }
-  state.carry.append(p, comment != nullptr ? comment + 1 : end);
+  // A long line is given room for the longest held, its "!" and comment, the line end and
+  // padding, at once: grown by doubling, a line of a mebibyte cut by several blocks held twice
+  // that, and the old copy beside the new while it grew.
+  constexpr std::size_t kMostCarried =
+      kMaxLineBytes + 1 + kDeclaringCommentBytes + 1 + kLinePadding;
+  const char* const held = comment != nullptr ? comment + 1 : end;
+  const std::size_t carried = state.carry.size() + static_cast<std::size_t>(held - p);
+  if (carried > state.carry.capacity() && carried > kMostCarried / 16) {
+    state.carry.reserve(kMostCarried);
+  }
+  state.carry.append(p, held);
   state.carryInComment = comment != nullptr;
   if (comment != nullptr) HoldDeclaringComment(state, comment + 1, end);
 }
@@ -291,11 +350,13 @@ void FinishInput(RunState& state) {
   if (!state.carry.empty()) HandleCarry(state);
   if (!state.reader.declared.unequalReferences.empty()) FailUnequalReferences(state);
   const ReaderState& reader = state.reader;
-  if (reader.record.lineInRecord != 1) {
+  if (!AtRecordStart(reader.record)) {
     const int linesHeld = reader.record.lineInRecord - 1;
     throw RunFailure{FailureCode::kIncompleteRecord,
-                     "the input ends after " + std::to_string(linesHeld) +
-                         " of the 4 lines of the record that begins here",
+                     reader.settings.ports != 4
+                         ? IncompleteRecordDetail(reader)
+                         : "the input ends after " + std::to_string(linesHeld) +
+                               " of the 4 lines of the record that begins here",
                      state.inputName, state.rowLines[1]};
   }
   if (reader.records == 0) {

@@ -16,11 +16,12 @@ struct FoundRuns;
 struct RunState {
   std::string inputName;  // as the user gave it, for messages
   ReaderState reader;
-  std::string out;                   // result text not yet written to the file
-  std::string carry;                 // start of a line cut by the end of the last block
-  bool carryInComment = false;       // the carried line has reached its "!": the rest is dropped
-  std::uint64_t lineNumber = 0;      // physical lines completed so far
-  std::uint64_t rowLines[5] = {};    // the line of each row (1-4) of the record being assembled
+  std::string out;               // result text not yet written to the file
+  std::string carry;             // start of a line cut by the end of the last block
+  bool carryInComment = false;   // the carried line has reached its "!": the rest is dropped
+  std::uint64_t lineNumber = 0;  // physical lines completed so far
+  // The line each row of the record being assembled begins on, by the file's row.
+  std::uint64_t rowLines[kMaxPorts + 1] = {};
   bool afterCarriageReturn = false;  // the last block ended in CR; a leading LF belongs to it
   std::string firstLine;             // the first bytes of line 1, to tell UTF-16 text
   std::uint64_t foreignLine = 0;     // the first line that is not Touchstone text, or 0

@@ -159,23 +159,24 @@ Note PortNumberingNote(const ReaderState& reader, std::string_view inputName) {
   const ThroughPaths paths = FirstPointPaths(reader);
   if (!LooksNumberedTheOtherWay(paths)) return {};
   const Ports p = pairing.ports;
-  const std::string crossed1 = ElementName(pairing.crossed[0]);
-  const std::string crossed2 = ElementName(pairing.crossed[1]);
+  const std::string crossed1 = ElementName(pairing, pairing.crossed[0]);
+  const std::string crossed2 = ElementName(pairing, pairing.crossed[1]);
   return {std::string(inputName),
           "the through paths look like " + crossed1 + " and " + crossed2 + " (ports " +
               PortName(p.a) + " and " + PortName(p.c) + " at one end, " + PortName(p.b) + " and " +
               PortName(p.d) + " at the other); |" + crossed1 + "| + |" + crossed2 + "| is " +
               Figure(paths.crossed) + " against " + Figure(paths.expected) + " for |" +
-              ElementName(pairing.through[0]) + "| + |" + ElementName(pairing.through[1]) +
+              ElementName(pairing, pairing.through[0]) + "| + |" +
+              ElementName(pairing, pairing.through[1]) +
               "| at the first point, so this SDD21 is a coupling value: " + SwitchAdvice(p)};
 }
 
 Note PortNumberingBrief(std::string_view inputName, Ports ports) {
   const Pairing pairing = SingleEndedPairing(ports);
-  return {std::string(inputName), "its through paths look like " + ElementName(pairing.crossed[0]) +
-                                      " and " + ElementName(pairing.crossed[1]) +
-                                      ", so SDD21 is a coupling value; convert again with " +
-                                      PortsSwitch(OtherWay(ports))};
+  return {std::string(inputName),
+          "its through paths look like " + ElementName(pairing, pairing.crossed[0]) + " and " +
+              ElementName(pairing, pairing.crossed[1]) +
+              ", so SDD21 is a coupling value; convert again with " + PortsSwitch(OtherWay(ports))};
 }
 
 Note MixedModeNote(const ReaderState& reader, std::string_view inputName) {
@@ -187,8 +188,9 @@ Note MixedModeNote(const ReaderState& reader, std::string_view inputName) {
   std::string text = std::string("the comments before the option line declare mixed-mode data; ") +
                      (pairing.sdd21Alone ? "" : "each term is their element of its name, as ") +
                      TermName(first.term) + " is their " + AnalyserTermName(first.term) + ", " +
-                     ElementName(element) + " of the file (row " + PortName(element.row) +
-                     ", column " + PortName(element.column) + ")";
+                     ElementName(pairing, element) + " of the file (row " +
+                     PortName(pairing.portOfSlot[std::size_t(element.row)]) + ", column " +
+                     PortName(pairing.portOfSlot[std::size_t(element.column)]) + ")";
   if (pairing.severalPairings) {
     text +=
         "; --ports does not apply to the analyser's logical ports, so every pairing's "
@@ -197,6 +199,46 @@ Note MixedModeNote(const ReaderState& reader, std::string_view inputName) {
     text += "; " + PortsSwitch(pairing.ports) + " does not apply to the analyser's logical ports";
   }
   return {std::string(inputName), std::move(text)};
+}
+
+Note PortCountNote(const ReaderState& reader, std::string_view inputName) {
+  const Declarations& declared = reader.declared;
+  if (declared.portsOfName == 0 || declared.portsOfKeyword == 0 ||
+      declared.portsOfName == declared.portsOfKeyword) {
+    return {};
+  }
+  return {std::string(inputName), "its [Number of Ports] is " + PortName(declared.portsOfKeyword) +
+                                      " where its name says " + PortName(declared.portsOfName) +
+                                      "; it is read as " + PortsFile(declared.portsOfKeyword)};
+}
+
+std::string UnnamedPortsAdvice(const ReaderState& reader) {
+  const int ports = reader.settings.ports;
+  const MatrixFormat matrix = reader.settings.matrix;
+  const std::vector<double>& values = reader.declared.firstPoint;
+  const auto magnitude = [&](int row, int column) {
+    const int heldRow = HeldRow(matrix, row, column);
+    const int heldColumn = heldRow == row ? column : row;
+    const std::size_t at = std::size_t(((heldRow - 1) * ports + heldColumn - 1) * 2);
+    if (at + 1 >= values.size()) return 0.0;
+    return PairMagnitude({values[at], values[at + 1]}, reader.settings.format);
+  };
+  std::string advice = PortsFile(ports) +
+                       " has no default pairs; name the ports of one lane with --ports A,B,C,D "
+                       "(ports 1 to " +
+                       PortName(ports) +
+                       "), the input pair A (+), B (-) and the output pair C (+), D (-)";
+  const SuggestedLane lane = SuggestLane(ports, magnitude);
+  if (!lane.found) {
+    return advice +
+           "; the through paths of its first point show no lane, so see which ports "
+           "pair in the file's comments or its maker's notes";
+  }
+  const Ports p = lane.ports;
+  return advice + ": at the first point the through paths pair port " + PortName(p.a) + " with " +
+         PortName(p.c) + " and " + PortName(p.b) + " with " + PortName(p.d) + ", so convert with " +
+         PortsSwitch(p) + " for the lane of ports " + PortName(p.a) + ", " + PortName(p.b) + ", " +
+         PortName(p.c) + " and " + PortName(p.d);
 }
 
 }  // namespace tarnwick

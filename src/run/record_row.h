@@ -40,4 +40,13 @@ Note PortNumberingBrief(std::string_view inputName, Ports ports);
 // whether the pairs asked for could not apply. No text for any other file. Never fails.
 Note MixedModeNote(const ReaderState& reader, std::string_view inputName);
 
+// The note for a file whose [Number of Ports] differs from its name's port count: the keyword
+// wins. Empty for any other file. Never fails.
+Note PortCountNote(const ReaderState& reader, std::string_view inputName);
+
+// Why a file of more than four ports, read without pairs named, is refused, and how to name
+// them: its port count, the switch, and the lane its first point's through paths suggest,
+// where they show one (the record's first point kept in full). Never fails.
+std::string UnnamedPortsAdvice(const ReaderState& reader);
+
 }  // namespace tarnwick

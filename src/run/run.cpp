@@ -13,6 +13,7 @@
 #include "run/record_row.h"
 #include "run/result.h"
 #include "run/run_finder.h"
+#include "touchstone/line_kinds.h"
 
 namespace tarnwick {
 namespace {
@@ -110,6 +111,7 @@ struct FileOutcome {
   Note information;  // what a mixed-mode file declares
   Note emptyCells;   // that a term was zero and its cells were left empty
   Note movedNote;    // where the table went with its folder, which was moved
+  Note portsNote;    // that [Number of Ports] and the name's extension differ
 };
 
 // The note that the table went with its folder, which was moved while it was written, to
@@ -136,6 +138,8 @@ std::optional<RunFailure> ConvertIntoResultFile(RunState& state, Note& movedNote
       if (input.Changed()) FailInputChanged(inputName);
       inputFailure = failure;
     }
+    // A file refused as a whole leaves no table, and the result of an earlier run stays.
+    if (state.reader.declared.refused) return inputFailure;
     try {
       WriteRows(state.out, result);
       Commit(result);
@@ -184,6 +188,7 @@ std::optional<RunFailure> ConvertStandardInput(RunState& state) {
       FinishInput(state);
     } catch (const RunFailure& failure) {
       inputFailure = failure;
+      if (state.reader.declared.refused) state.out.clear();
     }
     try {
       WriteOutputRows(state.out);
@@ -199,19 +204,25 @@ std::optional<RunFailure> ConvertStandardInput(RunState& state) {
 }
 
 // The run of one name, a file or standard input, with a state of its own, into the table that
-// `table` asks for.
-FileOutcome ConvertOneInput(const std::string& inputName, const TableRequest& table) {
+// `table` asks for, whose pairs the user named when `portsGiven`.
+FileOutcome ConvertOneInput(const std::string& inputName, const TableRequest& table,
+                            bool portsGiven) {
   RunState state;
   const bool standardInput = inputName == kStandardInputName;
   state.inputName = standardInput ? "standard input" : inputName;
-  state.reader.settings.pairing = SingleEndedPairing(table);
+  ReaderState& reader = state.reader;
+  reader.settings.pairing = SingleEndedPairing(table);
+  reader.declared.portsNamed = portsGiven;
+  // Standard input has no name: its port count is its [Number of Ports], or four.
+  reader.declared.portsOfName = standardInput ? 0 : PortCountOfName(inputName);
+  SetPortCount(reader, reader.declared.portsOfName != 0 ? reader.declared.portsOfName : 4);
   Note movedNote;
   std::optional<RunFailure> failure =
       standardInput ? ConvertStandardInput(state) : ConvertIntoResultFile(state, movedNote);
   Note emptyCells =
       state.emptyCell.empty() ? Note{} : EmptyCellNote(state.inputName, state.emptyCell);
-  return {std::move(failure), std::move(state.note), MixedModeNote(state.reader, state.inputName),
-          std::move(emptyCells), std::move(movedNote)};
+  return {std::move(failure),    std::move(state.note), MixedModeNote(reader, state.inputName),
+          std::move(emptyCells), std::move(movedNote),  PortCountNote(reader, state.inputName)};
 }
 
 }  // namespace
@@ -249,7 +260,8 @@ int Main(const CommandLine& commandLine) {
   for (std::size_t index = 0; index < names.size(); ++index) {
     const std::string& name = names[index];
     BeginFile(name, index, names.size(), name == kStandardInputName);
-    const FileOutcome outcome = ConvertOneInput(name, request.table);
+    const FileOutcome outcome = ConvertOneInput(name, request.table, request.portsGiven);
+    if (!outcome.portsNote.text.empty()) ReportNote(FormatNote(outcome.portsNote));
     if (!outcome.information.text.empty()) ReportNote(FormatNote(outcome.information));
     if (!outcome.emptyCells.text.empty()) ReportNote(FormatNote(outcome.emptyCells));
     if (!outcome.note.text.empty()) {

@@ -1,6 +1,7 @@
 #include "touchstone/data_line.h"
 
 #include <string>
+#include <vector>
 
 #include "decimal/number.h"
 #include "failure/failure.h"
@@ -18,18 +19,19 @@ static_assert(kSmallBelow <= kHarmlessBelow,
   throw RunFailure{code, std::move(detail), {}};
 }
 
-// The first column that row `row` holds, and how many values it holds.
+// The first column that row `row` holds, and how many values it holds in a file of `ports`
+// ports.
 int FirstColumn(MatrixFormat matrix, int row) { return matrix == MatrixFormat::kUpper ? row : 1; }
-int ValuesOnRow(MatrixFormat matrix, int row) {
+int ValuesOnRow(MatrixFormat matrix, int row, int ports = 4) {
   switch (matrix) {
     case MatrixFormat::kFull:
       break;
     case MatrixFormat::kLower:
       return 2 * row;
     case MatrixFormat::kUpper:
-      return 2 * (5 - row);
+      return 2 * (ports + 1 - row);
   }
-  return 8;
+  return 2 * ports;
 }
 
 std::string RowDescription(MatrixFormat matrix, int row) {
@@ -56,10 +58,129 @@ int CountFields(const char* p, const char* end) {
   return count;
 }
 
+// What a record of a file of `ports` ports holds, for the messages.
+std::string RecordDescription(MatrixFormat matrix, int ports) {
+  const std::string file = PortsFile(ports);
+  const std::string n = std::to_string(ports);
+  switch (matrix) {
+    case MatrixFormat::kFull:
+      break;
+    case MatrixFormat::kLower:
+      return "a lower triangle of " + file + " holds " + Values(ports * (ports + 1)) +
+             " (rows of 1 to " + n + " pairs)";
+    case MatrixFormat::kUpper:
+      return "an upper triangle of " + file + " holds " + Values(ports * (ports + 1)) +
+             " (rows of " + n + " to 1 pairs)";
+  }
+  return "a record of " + file + " holds " + Values(2 * ports * ports) + " (" + n + " rows of " +
+         n + " pairs)";
+}
+
+// The reader of a file of other than four ports, for both entry points. A row goes on over as
+// many lines as it takes; in Touchstone 1 each row begins a line, in Touchstone 2 a line may
+// go on into the next row. Only the elements among the table's ports are stored, as a four-port
+// file's; every other value is only checked to be a number.
+template <bool kEveryCell>
+bool FeedWideLine(ReaderState& state, std::string_view line) {
+  const std::string_view content = LineContent(line);
+  const char* p = content.data();
+  const char* const end = p + content.size();
+  const LineSettings& settings = state.settings;
+  const Pairing& pairing = settings.pairing;
+  const int ports = settings.ports;
+  const MatrixFormat matrix = settings.matrix;
+  RecordInProgress& record = state.record;
+  bool frequencyTaken = !AtRecordStart(record);
+  // A file of more than four ports without pairs named keeps its first point for the advice.
+  const bool keep = kEveryCell && state.records == 0 && !state.declared.portsNamed;
+  std::vector<double>& kept = state.declared.firstPoint;
+  if (keep && !frequencyTaken) kept.assign(std::size_t(2 * ports * ports), 0.0);
+  int row = record.lineInRecord;
+  int values = record.valuesInRow;
+  int rowSlot = pairing.slotOfPort[std::size_t(row)];
+  for (;;) {
+    while (p != end && IsSeparator(*p)) ++p;
+    if (p == end) break;
+    const char* const field = p;
+    if (!frequencyTaken) {
+      const NumberResult frequency = ReadNumberField(p, end);
+      const std::string_view text(field, static_cast<std::size_t>(p - field));
+      if (frequency.status != NumberStatus::kOk)
+        FailBadNumber(frequency.status, text, "frequency ");
+      TakeFrequency(state, text, frequency);
+      frequencyTaken = true;
+      continue;
+    }
+    if (values == ValuesOnRow(matrix, row, ports)) {
+      // A value past the row's last is found before it is read.
+      std::string_view rest(field, static_cast<std::size_t>(end - field));
+      const std::string shown = QuoteText(NextField(rest));
+      if (row == ports) {
+        Fail(FailureCode::kIndexOutOfRange,
+             shown + " is one value too many; " + RecordDescription(matrix, ports));
+      }
+      if (!settings.rowsFlow) {
+        Fail(FailureCode::kIndexOutOfRange,
+             shown + " would be value " + std::to_string(values + 1) + " of row " +
+                 std::to_string(row) + "; " + RowDescription(matrix, row) + " of " +
+                 PortsFile(ports) + " holds " + Values(ValuesOnRow(matrix, row, ports)) +
+                 ", and each row begins a line");
+      }
+      ++row;
+      values = 0;
+      rowSlot = pairing.slotOfPort[std::size_t(row)];
+    }
+    const int column = FirstColumn(matrix, row) + values / 2;
+    const int component = values % 2 + 1;
+    ++values;
+    const int columnSlot = rowSlot != 0 ? pairing.slotOfPort[std::size_t(column)] : 0;
+    if (keep) {
+      const NumberResult number = ReadNumberField(p, end);
+      if (number.status != NumberStatus::kOk) {
+        FailBadNumber(number.status, std::string_view(field, static_cast<std::size_t>(p - field)));
+      }
+      kept[std::size_t(((row - 1) * ports + column - 1) * 2 + component - 1)] = number.value;
+      if (columnSlot != 0) record.table.cell[rowSlot][columnSlot][component] = number.value;
+      continue;
+    }
+    const bool stored = columnSlot != 0;
+    if (!stored || (!kEveryCell && !CellReachesSdd21(settings, rowSlot, columnSlot))) {
+      const NumberShape shape = CheckNumberField(p, end);
+      if (shape == NumberShape::kNotANumber) {
+        FailBadNumber(NumberStatus::kNotANumber,
+                      std::string_view(field, static_cast<std::size_t>(p - field)));
+      }
+      if (shape == NumberShape::kSmall) {
+        if (stored) record.table.cell[rowSlot][columnSlot][component] = 0;
+        continue;
+      }
+      p = field;
+    }
+    const NumberResult number = ReadNumberField(p, end);
+    if (number.status != NumberStatus::kOk) {
+      FailBadNumber(number.status, std::string_view(field, static_cast<std::size_t>(p - field)));
+    }
+    if (stored) record.table.cell[rowSlot][columnSlot][component] = number.value;
+  }
+  if (values == ValuesOnRow(matrix, row, ports)) {
+    if (row == ports) {
+      EndRecord(state);
+      return true;
+    }
+    ++row;
+    values = 0;
+  }
+  record.lineInRecord = row;
+  record.valuesInRow = values;
+  record.frequencyTaken = frequencyTaken;
+  return false;
+}
+
 // One reader for both entry points; kEveryCell says whether the cells that SDD21 never reads
 // are converted too, or only checked.
 template <bool kEveryCell>
 bool FeedLine(ReaderState& state, std::string_view line) {
+  if (state.settings.ports != 4) return FeedWideLine<kEveryCell>(state, line);
   const std::string_view content = LineContent(line);
   const char* p = content.data();
   const char* const end = p + content.size();
@@ -135,6 +256,19 @@ bool FeedDataLine(ReaderState& state, std::string_view line) { return FeedLine<t
 
 bool FeedDataLineForSdd21(ReaderState& state, std::string_view line) {
   return FeedLine<false>(state, line);
+}
+
+std::string IncompleteRecordDetail(const ReaderState& state) {
+  const MatrixFormat matrix = state.settings.matrix;
+  const int ports = state.settings.ports;
+  int read = state.record.valuesInRow;
+  int total = 0;
+  for (int row = 1; row <= ports; ++row) {
+    if (row < state.record.lineInRecord) read += ValuesOnRow(matrix, row, ports);
+    total += ValuesOnRow(matrix, row, ports);
+  }
+  return "the input ends after " + std::to_string(read) + " of the " + std::to_string(total) +
+         " values of the record that begins here; " + RecordDescription(matrix, ports);
 }
 
 }  // namespace tarnwick

@@ -1,6 +1,7 @@
 // The general reader of data lines: every layout, every written form, every failure.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "touchstone/reader_state.h"
@@ -20,5 +21,9 @@ bool FeedDataLine(ReaderState& state, std::string_view line);
 // SDD21 never reads hold 0 unless their magnitude may reach kHarmlessBelow, when they hold the
 // value itself, so ComputeSdd21Db gives the same result and failures.
 bool FeedDataLineForSdd21(ReaderState& state, std::string_view line);
+
+// What the input holds of the record of a file of other than four ports that it ends inside,
+// for the message: how many of the record's values. Never fails.
+std::string IncompleteRecordDetail(const ReaderState& state);
 
 }  // namespace tarnwick

@@ -246,7 +246,7 @@ void ApplyMixedModeOrder(ReaderState& state, std::string_view argument) {
     FailUnsupported("[Mixed-Mode Order] " + QuoteText(written) +
                     " is not four different descriptors Dx,y, Cx,y or Sx of ports 1 to 4");
   }
-  if (state.records != 0 || state.record.lineInRecord != 1) {
+  if (state.records != 0 || !AtRecordStart(state.record)) {
     FailUnsupported("[Mixed-Mode Order] comes after data; it must come before them");
   }
   const Pairing& asked = state.settings.pairing;

@@ -151,6 +151,26 @@ bool ApplyOptionsByValue(ReaderState& state, std::string_view rest) {
 
 }  // namespace
 
+int PortCountOfName(std::string_view name) {
+  for (const std::size_t digits : {1u, 2u}) {
+    if (name.size() < digits + 3) continue;
+    const std::string_view end = name.substr(name.size() - digits - 3);
+    if (end[0] != '.' || LowerCase(end[1]) != 's' || LowerCase(end.back()) != 'p') continue;
+    int count = 0;
+    for (const char c : end.substr(2, digits)) {
+      if (c < '0' || c > '9') return 0;
+      count = count * 10 + (c - '0');
+    }
+    return end[2] == '0' ? 0 : count;
+  }
+  return 0;
+}
+
+void SetPortCount(ReaderState& state, int ports) {
+  state.settings.ports = ports;
+  state.declared.tooManyPortsRead = !PlaceTablePorts(state.settings.pairing, ports);
+}
+
 void ApplyOptionLine(ReaderState& state, std::string_view line) {
   if (!state.declared.hasOptionLine) EndDeclaringComments(state);
   std::string_view rest = LineContent(line);
@@ -206,14 +226,16 @@ std::int64_t ReadCount(std::string_view argument, std::string_view keyword) {
   return count;
 }
 
-constexpr int kPorts = 4;
-
-// Reads reference values from `rest` until four are read; then all four must be equal.
+// Reads reference values from `rest` until one for each port is read; then all must be equal.
 void ReadReferences(ReaderState& state, std::string_view rest) {
+  const int kPorts = state.settings.ports;
   for (std::string_view field = NextField(rest); !field.empty(); field = NextField(rest)) {
     if (state.declared.referencesRead == kPorts) {
       Fail(FailureCode::kIndexOutOfRange,
-           QuoteText(field) + " is a fifth [Reference] value; a four-port file has four");
+           kPorts == 4
+               ? QuoteText(field) + " is a fifth [Reference] value; a four-port file has four"
+               : QuoteText(field) + " is [Reference] value " + std::to_string(kPorts + 1) + "; " +
+                     PortsFile(kPorts) + " has " + std::to_string(kPorts));
     }
     const NumberResult number = ReadNumber(field);
     if (number.status != NumberStatus::kOk) FailBadNumber(number.status, field);
@@ -221,7 +243,9 @@ void ReadReferences(ReaderState& state, std::string_view rest) {
   }
   if (state.declared.referencesRead < kPorts) return;
   const double* const r = state.declared.references;
-  if (r[0] != r[1] || r[0] != r[2] || r[0] != r[3]) {
+  bool equal = true;
+  for (int i = 1; i < kPorts; ++i) equal = equal && r[i] == r[0];
+  if (!equal) {
     std::string values;
     for (int i = 0; i < kPorts; ++i) {
       char text[32];
@@ -246,12 +270,19 @@ void ApplyKeyword(ReaderState& state, const Keyword& keyword) {
       FailUnsupported("Touchstone version " + QuoteText(version) +
                       " cannot be read; versions 1, 2.0 and 2.1 can");
     }
+    state.settings.rowsFlow = true;
   } else if (is("number of ports")) {
     const std::int64_t ports = ReadCount(argument, "Number of Ports");
-    if (ports != kPorts) {
-      FailUnsupported("the file describes " + std::to_string(ports) +
-                      " ports; only four-port files can be converted");
+    if (ports < 4 || ports > kMaxPorts) {
+      FailUnsupported(
+          "the file describes " + std::to_string(ports) + " ports; Tarnwick needs " +
+          (ports < 4 ? std::string("four ports or more") : "at most " + std::to_string(kMaxPorts)));
     }
+    if (ports != state.settings.ports && (!AtRecordStart(state.record) || state.records != 0)) {
+      FailUnsupported("[Number of Ports] comes after data; it must come before them");
+    }
+    state.declared.portsOfKeyword = static_cast<int>(ports);
+    SetPortCount(state, static_cast<int>(ports));
   } else if (is("number of frequencies")) {
     state.declared.expectedRecords = ReadCount(argument, "Number of Frequencies");
   } else if (is("reference")) {
@@ -271,11 +302,13 @@ void ApplyKeyword(ReaderState& state, const Keyword& keyword) {
     }
     // Which elements a record's rows hold, and so which of them SDD21 reads, is settled by the
     // layout its first line was read in: another layout halfway would mix the two.
-    if (matrix != state.settings.matrix && state.record.lineInRecord != 1) {
+    if (matrix != state.settings.matrix && !AtRecordStart(state.record)) {
       const std::string linesRead = std::to_string(state.record.lineInRecord - 1);
-      Fail(FailureCode::kTooFewValues, "[Matrix Format] changes after " + linesRead +
-                                           " of the 4 lines of a record; it must come before "
-                                           "the data");
+      Fail(FailureCode::kTooFewValues,
+           state.settings.ports == 4
+               ? "[Matrix Format] changes after " + linesRead +
+                     " of the 4 lines of a record; it must come before the data"
+               : "[Matrix Format] changes inside a record; it must come before the data");
     }
     state.settings.matrix = matrix;
   } else if (is("mixed-mode order")) {
@@ -297,8 +330,8 @@ void ApplyKeywordLine(ReaderState& state, std::string_view line) {
     if (kind == LineKind::kKeywordLine || kind == LineKind::kOptionLine) {
       Fail(FailureCode::kTooFewValues,
            "[Reference] holds " + std::to_string(state.declared.referencesRead) +
-               (state.declared.referencesRead == 1 ? " value" : " values") +
-               " before this line; a four-port file needs 4");
+               (state.declared.referencesRead == 1 ? " value" : " values") + " before this line; " +
+               PortsFile(state.settings.ports) + " needs " + std::to_string(state.settings.ports));
     }
     ReadReferences(state, LineContent(line));
   } else {
@@ -311,12 +344,14 @@ void ApplyKeywordLine(ReaderState& state, std::string_view line) {
 }
 
 RunFailure UnequalReferencesFailure(const ReaderState& state) {
-  return {FailureCode::kUnsupportedFile,
-          "the ports' reference impedances differ (" + state.declared.unequalReferences +
-              " ohms); " + Sdd21Words(state.settings.pairing) +
-              " is the differential insertion loss only when all four ports share one reference "
-              "impedance",
-          {}};
+  return {
+      FailureCode::kUnsupportedFile,
+      "the ports' reference impedances differ (" + state.declared.unequalReferences + " ohms); " +
+          Sdd21Words(state.settings.pairing) +
+          " is the differential insertion loss only when all " +
+          (state.settings.ports == 4 ? std::string("four") : std::to_string(state.settings.ports)) +
+          " ports share one reference impedance",
+      {}};
 }
 
 }  // namespace tarnwick

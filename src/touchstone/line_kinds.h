@@ -33,6 +33,14 @@ LineKind ClassifyLineInState(const ReaderState& state, std::string_view line);
 // UTF-16 byte-order mark, or NUL bytes between ASCII letters. Otherwise does nothing.
 void CheckFirstLine(std::string_view line);
 
+// The port count that a Touchstone 1 name's extension gives: ".s8p", ".S8P" or ".s16p" at its
+// end, one or two digits, 1 to kMaxPorts; 0 for any other name. Never fails.
+int PortCountOfName(std::string_view name);
+
+// Sets the file's port count and, for the pairs asked for, the table's ports (PlaceTablePorts),
+// noting where they are more than four. Never fails.
+void SetPortCount(ReaderState& state, int ports);
+
 // Takes unit, parameter kind and format from an option line. A line of known words only
 // (unit, parameter letter, format, "R" and a number; each at most once, in any order, any case)
 // is read by value, the defaults GHz, S and MA filling in what it leaves out; any other is read
@@ -42,13 +50,14 @@ void CheckFirstLine(std::string_view line);
 // Measurements block open.
 void ApplyOptionLine(ReaderState& state, std::string_view line);
 
-// Takes a keyword line, or a line that continues the values of [Reference]; four values that
-// differ are kept in declared.unequalReferences, for UnequalReferencesFailure. Throws RunFailure:
-// unsupported file for a version other than 2.0 or 2.1, a port count other than 4, a
-// [Mixed-Mode Order] that cannot be read (ApplyMixedModeOrder) or an unknown matrix format; type
-// mismatch for a count or a reference that is no number; too few values when a keyword line or an
-// option line interrupts [Reference], or when [Matrix Format] changes inside a record; index out of
-// range for a fifth reference.
+// Takes a keyword line, or a line that continues the values of [Reference]. [Number of Ports]
+// sets the port count, which wins over the name's. Values that differ are kept in
+// declared.unequalReferences, for UnequalReferencesFailure. Throws RunFailure: unsupported file for
+// a version other than 2.0 or 2.1, a port count of 0 or above kMaxPorts, a [Mixed-Mode Order] that
+// cannot be read (ApplyMixedModeOrder) or an unknown matrix format; type mismatch for a count or a
+// reference that is no number; too few values when a keyword line or an option line interrupts
+// [Reference], or when [Matrix Format] changes inside a record; index out of range for a reference
+// past the port count.
 void ApplyKeywordLine(ReaderState& state, std::string_view line);
 
 // The failure unsupported file of the [Reference] values that differ (declared.unequalReferences),

@@ -92,7 +92,8 @@ constexpr auto kRowReaders = RowReaders(std::make_integer_sequence<unsigned, 16>
 }  // namespace
 
 PlainLine FeedPlainDataLine(ReaderState& state, const char* p, const char* const end) {
-  if (!state.settings.plainLinesAreData || state.settings.matrix != MatrixFormat::kFull) {
+  if (!state.settings.plainLinesAreData || state.settings.matrix != MatrixFormat::kFull ||
+      state.settings.ports != 4) {
     return PlainLine::kNotPlain;
   }
   const field::Text<true> text{end};

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "decimal/number.h"
 #include "record/pairing.h"
@@ -23,6 +24,10 @@ struct LineSettings {
   double frequencyMultiplier = 1;  // the unit of the last option line
   DataFormat format = DataFormat::kUnknown;
   MatrixFormat matrix = MatrixFormat::kFull;
+  int ports = 4;  // the file's port count
+  // Whether a record's values run on from row to row within a line, as Touchstone 2 allows; in
+  // Touchstone 1 every matrix row of a file of more than four ports begins a line.
+  bool rowsFlow = false;
   // Whether a line of numbers is surely a row of data: no keyword has given lines another
   // meaning ([Reference] values due, an information block, the end of the data).
   bool plainLinesAreData = true;
@@ -35,7 +40,10 @@ struct LineSettings {
 struct RecordInProgress {
   std::string frequencyText;  // frequency field of the record, as written
   NumberResult frequency{};   // frequencyText read as a number, once a record's first line is read
-  int lineInRecord = 1;       // which row (1-4) the next data line holds
+  int lineInRecord = 1;       // which row (1 to the port count) the next data line holds
+  int valuesInRow = 0;        // values of that row read so far: a row of many ports goes on
+                              // over lines
+  bool frequencyTaken = false;  // of a larger file's record, whose frequency may stand alone
   SParamTable table;
 };
 
@@ -48,7 +56,16 @@ struct Declarations {
   bool inInformation = false;         // between [Begin Information] and [End Information]
   bool dataEnded = false;             // after [Noise Data] or [End]: nothing more is read
   int referencesRead = -1;            // values of [Reference] read so far; -1 when none is open
-  double references[4] = {};
+  double references[kMaxPorts] = {};
+  int portsOfName = 0;      // the port count of the file's name (".s8p"), 0 when it has none
+  int portsOfKeyword = 0;   // what [Number of Ports] said, 0 when it said nothing
+  bool portsNamed = false;  // whether the user named the pairs: a file of more than four ports
+                            // has no default
+  bool refused = false;     // the file was refused as a whole: no table of it is kept
+  bool tooManyPortsRead = false;  // the pairs asked for hold more than four of its ports
+  // The values of the first record, row by row and pair by pair, where a file of more than four
+  // ports was given no pairs: its through paths suggest some.
+  std::vector<double> firstPoint;
   // The values of a [Reference] that differ, as its failure shows them, from the line that
   // completes it until the data: a [Mixed-Mode Order] after it changes what SDD21 reads, and so
   // what the failure names. Empty otherwise.
@@ -81,19 +98,42 @@ inline void TakeFrequency(ReaderState& state, std::string_view text, NumberResul
   state.record.frequency = value;
 }
 
-// Ends the reading of row `row` of the record: the next data line holds the next row, or,
-// after row 4, the record is complete, counted and, for a triangle, filled in. Returns whether
-// it is complete. Never fails.
+// A file of `ports` ports as messages name it: "a two-port file", "an 8-port file". Never fails.
+inline std::string PortsFile(int ports) {
+  static constexpr const char* kWords[] = {"", "one", "two", "three", "four"};
+  if (ports >= 1 && ports <= 4) return std::string("a ") + kWords[ports] + "-port file";
+  const std::string digits = std::to_string(ports);
+  // Eight, eleven, eighteen and eighty-something begin with a vowel sound.
+  const bool vowel = digits[0] == '8' || digits == "11" || digits == "18";
+  return (vowel ? "an " : "a ") + digits + "-port file";
+}
+
+// Whether the next data line begins a record. Never fails.
+inline bool AtRecordStart(const RecordInProgress& record) {
+  return record.lineInRecord == 1 && record.valuesInRow == 0 && !record.frequencyTaken;
+}
+
+// Ends the record whose last row was just read: counted and, for a triangle, filled in. Never
+// fails.
+inline void EndRecord(ReaderState& state) {
+  if (state.settings.matrix != MatrixFormat::kFull) {
+    CompleteTriangle(state.record.table, state.settings.matrix, state.settings.pairing);
+  }
+  state.record.lineInRecord = 1;
+  state.record.valuesInRow = 0;
+  state.record.frequencyTaken = false;
+  ++state.records;
+}
+
+// Ends the reading of row `row` of a four-port record: the next data line holds the next row,
+// or, after row 4, the record is complete (EndRecord). Returns whether it is complete. Never
+// fails.
 inline bool EndRow(ReaderState& state, int row) {
   if (row != 4) {
     state.record.lineInRecord = row + 1;
     return false;
   }
-  if (state.settings.matrix != MatrixFormat::kFull) {
-    CompleteTriangle(state.record.table, state.settings.matrix, state.settings.pairing);
-  }
-  state.record.lineInRecord = 1;
-  ++state.records;
+  EndRecord(state);
   return true;
 }
 
