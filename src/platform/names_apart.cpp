@@ -126,9 +126,8 @@ std::string ShortenApart(std::string_view name, const std::vector<std::string_vi
     if (from == 0) return ShortenInTheMiddle(name, width, measure);
     const std::size_t dots = measure(kEllipsis);
     const std::size_t end = to < count ? dots : 0;
-    const std::string middle =
-        ShortenInTheMiddle(Characters(name, starts, from, to),
-                           width > dots + end ? width - dots - end : 0, measure);
+    const std::string middle = ShortenInTheMiddle(
+        Characters(name, starts, from, to), width > dots + end ? width - dots - end : 0, measure);
     return std::string(kEllipsis) + middle + std::string(to < count ? kEllipsis : "");
   }
   // Then as much as fits, a character at a time: two of the name's end (the file's name and its

@@ -200,7 +200,7 @@ Note MixedModeNote(const ReaderState& reader, std::string_view inputName) {
                      (pairing.sdd21Alone ? "" : "each term is their element of its name, as ") +
                      TermName(first.term) + " is their " + AnalyserTermName(first.term) + ", " +
                      ElementName(pairing, element) + " of the file (row " +
-                     PortName(pairing.portOfSlot[std::size_t(element.row)]) + ", pair " +
+                     PortName(pairing.portOfSlot[std::size_t(element.row)]) + ", column " +
                      PortName(pairing.portOfSlot[std::size_t(element.column)]) + ")";
   if (pairing.severalPairings) {
     text +=
