@@ -70,7 +70,9 @@ void FindRunsIn(FoundRuns& found, std::string_view bytes) {
   reader = ReaderState{};
   reader.settings = found.assumed;
   const char* const end = bytes.data() + bytes.size();
-  const std::size_t mostRows = bytes.size() / kBlockBytesPerRowByte;
+  // Wide rows have the shares of the memory that their smaller blocks leave (ReadAheadShares).
+  const std::size_t mostRows = bytes.size() / kBlockBytesPerRowByte +
+                               bytes.size() * (ReadAheadShares(found.assumed.pairing) - 1);
   const std::size_t mostRuns = bytes.size() / kBlockBytesPerRun + 1;
   found.runs.reserve(mostRuns + 1);  // and the one the block's end closes
   found.out.reserve(mostRows + kLastRowBytes);
