@@ -73,7 +73,7 @@ CommandLine ReadCommandLine(int argc, char** argv) {
   return line;
 }
 
-std::string_view UsageText() { return "usage: tarnwick filename.s4p ..."; }
+std::string UsageText() { return "usage: tarnwick filename.s4p ..."; }
 
 bool IsUsageSwitch(std::string_view) { return false; }
 

@@ -13,6 +13,7 @@
 #include "platform/platform.h"
 #include "platform/temporary_name.h"
 #include "platform/windows_text.h"
+#include "record/pairing.h"
 
 namespace tarnwick {
 namespace {
@@ -100,12 +101,12 @@ CommandLine ReadCommandLine(int, char**) {
   return commandLine;
 }
 
-std::string_view UsageText() {
+std::string UsageText() {
   return "usage: Tarnwick.exe filename.s4p\n"
          "Drop one or more .s4p files on Tarnwick.exe or on a shortcut to it: each gets a .csv "
          "file beside it.\n"
-         "--ports A,B,C,D in a shortcut's target: the input pair A (+), B (-) and the output pair "
-         "C (+), D (-); 1,3,2,4 unless given";
+         "--ports A,B,C,D in a shortcut's target: " +
+         std::string(kPortsMeaning) + "; " + PortsDefault();
 }
 
 bool IsUsageSwitch(std::string_view argument) {

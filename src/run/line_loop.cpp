@@ -110,8 +110,9 @@ void NoteRowLines(RunState& state, int firstRow, bool firstBegun, bool completed
 
 [[noreturn]] void FailLongLine(const RunState& state, std::uint64_t line) {
   throw RunFailure{FailureCode::kReadOrWriteError,
-                   "a line longer than 1 MiB; this is not a Touchstone file", state.inputName,
-                   line};
+                   "a line longer than " + std::to_string(kMaxLineMebibytes) +
+                       " MiB; this is not a Touchstone file",
+                   state.inputName, line};
 }
 
 // Fails on [Reference] values that differ, at the line that completed them.

@@ -226,8 +226,7 @@ std::string UnnamedPortsAdvice(const ReaderState& reader) {
   std::string advice = PortsFile(ports) +
                        " has no default pairs; name the ports of one lane with --ports A,B,C,D "
                        "(ports 1 to " +
-                       PortName(ports) +
-                       "), the input pair A (+), B (-) and the output pair C (+), D (-)";
+                       PortName(ports) + "), " + std::string(kPortsMeaning);
   const SuggestedLane lane = SuggestLane(ports, magnitude);
   if (!lane.found) {
     return advice +
