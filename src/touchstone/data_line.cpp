@@ -10,10 +10,6 @@
 namespace tarnwick {
 namespace {
 
-[[noreturn]] void Fail(FailureCode code, std::string detail) {
-  throw RunFailure{code, std::move(detail), {}};
-}
-
 // The first column that row `row` holds, and how many values it holds in a file of `ports`
 // ports.
 int FirstColumn(MatrixFormat matrix, int row) { return matrix == MatrixFormat::kUpper ? row : 1; }
