@@ -317,7 +317,7 @@ std::string NoteFor(const std::string& name) {
   if (name == "agilent_n5225a_load_true_mode_mixed_hz_ri") {
     return "tarnwick: note: " + name +
            ".s4p: the comments before the option line declare mixed-mode data; SDD21 is their "
-           "Sdd21, S31 of the file (row 3, pair 1)\n";
+           "Sdd21, S31 of the file (row 3, column 1)\n";
   }
   if (name != "minicircuits_zx10q_mhz_db_nonascii") return "";
   return "tarnwick: note: " + name +
@@ -532,7 +532,7 @@ TEST(RealFiles, GiveTheTermsAskedForWithTheirPhase) {
        {"--params", "sdd21,sdd11,scd21,scc22", "--phase"},
        "tarnwick: note: " + mixed +
            ".s4p: the comments before the option line declare mixed-mode data; each term is "
-           "their element of its name, as SDD21 is their Sdd21, S31 of the file (row 3, pair "
+           "their element of its name, as SDD21 is their Sdd21, S31 of the file (row 3, column "
            "1)\n"},
   };
   const fs::path folder = NewFolder();

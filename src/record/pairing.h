@@ -296,4 +296,17 @@ inline std::string PortsSwitch(Ports ports) {
          PortName(ports.d);
 }
 
+// SDD21 as messages name what the run reads for it: "(S21 - S41 - S23 + S43) / 2" of the first
+// pairs of single-ended data, or "SDD21, S31 of the file," where a mixed-mode file's element is
+// read, or "the file's mixed-mode terms" where the table holds no SDD21 alone. Never fails.
+inline std::string Sdd21Words(const Pairing& pairing) {
+  if (pairing.mixedMode) {
+    if (pairing.terms[0].row == 0) return "the file's mixed-mode terms";
+    return "SDD21, " + ElementName(pairing, pairing.terms[0]) + " of the file,";
+  }
+  const Ports p = pairing.ports;
+  return "(" + ElementName(ElementOf(p.c, p.a)) + " - " + ElementName(ElementOf(p.d, p.a)) + " - " +
+         ElementName(ElementOf(p.c, p.b)) + " + " + ElementName(ElementOf(p.d, p.b)) + ") / 2";
+}
+
 }  // namespace tarnwick

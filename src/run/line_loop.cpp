@@ -114,8 +114,30 @@ void NoteRowLines(RunState& state, int firstRow, bool firstBegun, bool completed
                    line};
 }
 
-// The general step: any line, in any state.
+// Fails on [Reference] values that differ, at the line that completed them.
+[[noreturn]] void FailUnequalReferences(const RunState& state) {
+  RunFailure failure = UnequalReferencesFailure(state.reader);
+  PlaceAt(failure, state, state.reader.declared.unequalReferencesLine);
+  throw failure;
+}
+
+void HandleLineInOrder(RunState& state, std::string_view line);
+
+// The general step: any line, in any state. [Reference] values that differ fail before the
+// first data line, once the keywords between have said what SDD21 reads, and before any other
+// failure after them, as the first failure of the file.
 void HandleLine(RunState& state, std::string_view line) {
+  const Declarations& declared = state.reader.declared;
+  if (declared.unequalReferences.empty()) return HandleLineInOrder(state, line);
+  try {
+    HandleLineInOrder(state, line);
+  } catch (const RunFailure&) {
+    if (declared.unequalReferencesLine != 0) FailUnequalReferences(state);
+    throw;
+  }
+}
+
+void HandleLineInOrder(RunState& state, std::string_view line) {
   ++state.lineNumber;
   if (std::min(line.find('!'), line.size()) > kMaxLineBytes) FailLongLine(state, state.lineNumber);
   AtCurrentLine(state, [&] {
@@ -125,13 +147,21 @@ void HandleLine(RunState& state, std::string_view line) {
         line.remove_prefix(kByteOrderMark.size());
       }
     }
-    switch (ClassifyLineInState(state.reader, line)) {
+    const LineKind kind = ClassifyLineInState(state.reader, line);
+    Declarations& declared = state.reader.declared;
+    if (!declared.unequalReferences.empty() && kind == LineKind::kDataLine) {
+      FailUnequalReferences(state);
+    }
+    switch (kind) {
       case LineKind::kOptionLine:
         ApplyOptionLine(state.reader, line);
         state.reader.declared.formatLine = state.lineNumber;
         break;
       case LineKind::kKeywordLine:
         ApplyKeywordLine(state.reader, line);
+        if (!declared.unequalReferences.empty() && declared.unequalReferencesLine == 0) {
+          declared.unequalReferencesLine = state.lineNumber;
+        }
         break;
       case LineKind::kDataLine: {
         ReaderState& reader = state.reader;
@@ -318,6 +348,7 @@ void ConsumeInput(RunState& state, std::string_view bytes, const FoundRuns* foun
 
 void FinishInput(RunState& state) {
   if (!state.carry.empty()) HandleCarry(state);
+  if (!state.reader.declared.unequalReferences.empty()) FailUnequalReferences(state);
   const ReaderState& reader = state.reader;
   if (!AtRecordStart(reader.record)) {
     const int linesHeld = reader.record.lineInRecord - 1;

@@ -99,8 +99,9 @@ void ReadRows(RunState& state, const InputFile& input, PendingResult& result) {
       return ReadInputAt(input.handle, buffer, size, offset, state.inputName);
     };
   }
-  const std::uint64_t bytesRead =
-      ConsumeBlocks(state, PipelineShapeFor(input.opened.size), std::move(reads), [&] {
+  const std::uint64_t bytesRead = ConsumeBlocks(
+      state, PipelineShapeFor(input.opened.size, ReadAheadShares(state.reader.settings.pairing)),
+      std::move(reads), [&] {
         if (state.out.size() >= kFlushBytes) WriteRows(state.out, result);
       });
   // A table that matches no state of the input is no result.
@@ -195,9 +196,12 @@ std::optional<RunFailure> ConvertStandardInput(RunState& state) {
       reads.read = [&](char* buffer, std::size_t size) {
         return ReadInput(input, buffer, size, state.inputName);
       };
-      ConsumeBlocks(state, PipelineShapeFor(StampOf(input).size), std::move(reads), [&] {
-        if (state.out.size() >= kFlushBytes) WriteOutputRows(state.out);
-      });
+      ConsumeBlocks(
+          state,
+          PipelineShapeFor(StampOf(input).size, ReadAheadShares(state.reader.settings.pairing)),
+          std::move(reads), [&] {
+            if (state.out.size() >= kFlushBytes) WriteOutputRows(state.out);
+          });
       FinishInput(state);
     } catch (const RunFailure& failure) {
       inputFailure = failure;

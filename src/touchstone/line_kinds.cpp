@@ -252,11 +252,7 @@ void ReadReferences(ReaderState& state, std::string_view rest) {
       const auto written = std::to_chars(text, text + sizeof text, r[i]);
       values.append(i == 0 ? "" : ", ").append(text, written.ptr);
     }
-    FailUnsupported("the ports' reference impedances differ (" + values +
-                    " ohms); (S21 - S41 - S23 + S43) / 2 is the differential insertion loss "
-                    "only when all " +
-                    (kPorts == 4 ? std::string("four") : std::to_string(kPorts)) +
-                    " ports share one reference impedance");
+    state.declared.unequalReferences = values;
   }
   state.declared.referencesRead = -1;
 }
@@ -342,8 +338,20 @@ void ApplyKeywordLine(ReaderState& state, std::string_view line) {
     ApplyKeyword(state, ReadKeyword(line));
   }
   const Declarations& declared = state.declared;
-  state.settings.plainLinesAreData =
-      !declared.inInformation && !declared.dataEnded && declared.referencesRead < 0;
+  state.settings.plainLinesAreData = !declared.inInformation && !declared.dataEnded &&
+                                     declared.referencesRead < 0 &&
+                                     declared.unequalReferences.empty();
+}
+
+RunFailure UnequalReferencesFailure(const ReaderState& state) {
+  return {
+      FailureCode::kUnsupportedFile,
+      "the ports' reference impedances differ (" + state.declared.unequalReferences + " ohms); " +
+          Sdd21Words(state.settings.pairing) +
+          " is the differential insertion loss only when all " +
+          (state.settings.ports == 4 ? std::string("four") : std::to_string(state.settings.ports)) +
+          " ports share one reference impedance",
+      {}};
 }
 
 }  // namespace tarnwick

@@ -66,6 +66,11 @@ struct Declarations {
   // The values of the first record, row by row and pair by pair, where a file of more than four
   // ports was given no pairs: its through paths suggest some.
   std::vector<double> firstPoint;
+  // The values of a [Reference] that differ, as its failure shows them, from the line that
+  // completes it until the data: a [Mixed-Mode Order] after it changes what SDD21 reads, and so
+  // what the failure names. Empty otherwise.
+  std::string unequalReferences;
+  std::uint64_t unequalReferencesLine = 0;  // the line that completes them, once the loop counts it
   // The analysers' declaration of the elements' order in the comments before the option line:
   // its text from the first "<" while it is read, and whether it declared mixed-mode data.
   bool inMeasurements = false;
