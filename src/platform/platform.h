@@ -136,6 +136,10 @@ struct ResultFile {
   FileHandle folder;
   // Where the table is when its folder was moved while it was written; empty otherwise.
   std::string movedTo;
+  // The temporary file that DiscardResult could not remove (its folder was made append-only or
+  // immutable meanwhile), and why; both empty otherwise.
+  std::string leftPath;
+  std::string leftReason;
 };
 
 // Creates the temporary file for the result `path` in the same folder, and arranges for it to
@@ -154,7 +158,8 @@ ResultFile CreateResult(const std::string& path, FileHandle input);
 // CreateResult), having removed the temporary file; an earlier result is then unchanged.
 void CommitResult(ResultFile& result);
 
-// Closes and removes the temporary file, leaving any earlier result as it was. Never fails.
+// Closes and removes the temporary file, leaving any earlier result as it was; where the system
+// refuses to remove it, sets `leftPath` and `leftReason`. Never fails.
 void DiscardResult(ResultFile& result);
 
 // What identifies an input's content without reading it: for a regular file its size, the time

@@ -446,6 +446,14 @@ void CheckReplaceable(int folder, const std::string& name, const std::string& pa
   if (::fstatat(folder, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0) return;
   // A link is replaced itself, whatever it leads to, but never when it leads to the input.
   if (S_ISDIR(entry.st_mode)) Fail(FailureCode::kCannotCreateResult, "is a directory", path);
+#ifdef STATX_ATTR_MOUNT_ROOT
+  // A file mounted on the result's name (mount --bind) cannot be renamed over (EBUSY).
+  struct statx mounted = {};
+  if (::statx(folder, name.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS, &mounted) == 0 &&
+      (mounted.stx_attributes_mask & mounted.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0) {
+    Fail(FailureCode::kCannotCreateResult, "it is a mount point", path);
+  }
+#endif
   struct stat target;
   struct stat source;
   if (::fstatat(folder, name.c_str(), &target, 0) == 0 &&
@@ -485,7 +493,8 @@ ResultFile CreateResult(const std::string& path, FileHandle input) {
     throw;
   }
   for (unsigned attempt = 0;; ++attempt) {
-    ResultFile result{{}, TemporaryResultPath(path, TemporarySeed(attempt)), path, {folder}, {}};
+    ResultFile result{{}, TemporaryResultPath(path, TemporarySeed(attempt)), path, {folder}, {}, {},
+                      {}};
     const std::string temporaryName = result.temporaryPath.substr(nameStart);
     int error = 0;
     {
@@ -578,9 +587,12 @@ void DiscardResult(ResultFile& result) {
   {
     // The handler must not remove the name again once the folder's descriptor may be reused.
     const StopSignalsHeld held;
-    if (!result.temporaryPath.empty()) {
-      ::unlinkat(Descriptor(result.folder),
-                 result.temporaryPath.c_str() + FileNameStart(result.path), 0);
+    if (!result.temporaryPath.empty() &&
+        ::unlinkat(Descriptor(result.folder),
+                   result.temporaryPath.c_str() + FileNameStart(result.path), 0) != 0 &&
+        errno != ENOENT) {
+      result.leftPath = result.temporaryPath;
+      result.leftReason = Reason(errno);
     }
     if (signalCleanup.state == kRemovesTemporary) signalCleanup.state = kNoResult;
   }

@@ -377,7 +377,9 @@ ResultFile CreateResult(const std::string& path, FileHandle input) {
     const HANDLE file =
         CreateFileW(WindowsFilePath(temporary).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                     CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file != INVALID_HANDLE_VALUE) return ResultFile{Wrap(file), temporary, path, {}, {}};
+    if (file != INVALID_HANDLE_VALUE) {
+      return ResultFile{Wrap(file), temporary, path, {}, {}, {}, {}};
+    }
     const DWORD error = GetLastError();
     if ((error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) || attempt == 100) {
       Fail(FailureCode::kCannotCreateResult, Reason(error), path);
@@ -414,7 +416,12 @@ void CommitResult(ResultFile& result) {
 void DiscardResult(ResultFile& result) {
   CloseQuietly(result.file);
   result.file = {};
-  if (!result.temporaryPath.empty()) DeleteFileW(WindowsFilePath(result.temporaryPath).c_str());
+  if (!result.temporaryPath.empty() &&
+      !DeleteFileW(WindowsFilePath(result.temporaryPath).c_str()) &&
+      GetLastError() != ERROR_FILE_NOT_FOUND) {
+    result.leftReason = Reason(GetLastError());
+    result.leftPath = result.temporaryPath;
+  }
   result.temporaryPath.clear();
 }
 
