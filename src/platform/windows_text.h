@@ -1,5 +1,6 @@
-// The rules of Windows command lines and long paths, kept apart from the Windows calls so that
-// every build can test them.
+// The rules of Windows command lines and long paths, pure text so that every build can test
+// them; and, in the Windows program alone, the path its file functions take, which asks Windows
+// to make a name full.
 #pragma once
 
 #include <string>
