@@ -385,8 +385,8 @@ constexpr int kFolderOnly = O_PATH;  // needs no permission to read the folder
 constexpr int kFolderOnly = O_RDONLY;
 #endif
 
-// The folder that `path` names its file in: "." for a name without one.
-std::string FolderOf(const std::string& path) {
+// The folder to open for the file that `path` names: "." for a name without one.
+std::string FolderToOpen(const std::string& path) {
   const std::size_t nameStart = FileNameStart(path);
   return nameStart == 0 ? std::string(".") : path.substr(0, nameStart);
 }
@@ -479,7 +479,7 @@ void CheckReplaceable(int folder, const std::string& name, const std::string& pa
 
 ResultFile CreateResult(const std::string& path, FileHandle input) {
   const std::size_t nameStart = FileNameStart(path);
-  const std::string folderName = FolderOf(path);
+  const std::string folderName = FolderToOpen(path);
   const std::string name = path.substr(nameStart);
   int folder;
   do {
@@ -534,7 +534,7 @@ namespace {
 // renamed in it is there. Empty when it is still in its place.
 std::string MovedFolder(int folder, const std::string& path) {
   const std::size_t nameStart = FileNameStart(path);
-  const std::string folderName = FolderOf(path);
+  const std::string folderName = FolderToOpen(path);
   struct stat held;
   struct stat named;
   if (::fstat(folder, &held) != 0) return {};
