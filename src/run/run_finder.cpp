@@ -63,6 +63,7 @@ void FindRunsIn(FoundRuns& found, std::string_view bytes) {
   if (p == nullptr) return;
   ++p;
   OpenRun open;
+  const char* recordLine = p;  // where the record being read began
   for (;;) {
     const char* const lf = FindByte(p, end, '\n');
     if (lf == nullptr || !PlainStepFits(lf, end)) break;
@@ -73,15 +74,19 @@ void FindRunsIn(FoundRuns& found, std::string_view bytes) {
       continue;
     }
     const bool firstOfRecord = AtRecordStart(reader.record);
+    if (firstOfRecord) recordLine = line;
     const PlainLine plain = PlainStep(reader, line, lf);
     if (plain == PlainLine::kNotPlain) {
       // The line is tried again as a record's first, or else the next one is; a misplaced guess
       // is caught by the loop, which takes a run only where its own state is at a record's start.
+      // A larger file's rows go on over lines that look alike, so a guess that failed there is
+      // tried again from the line after the one it began on.
       CloseRun(found, open);
       reader.record.lineInRecord = 1;
       reader.record.valuesInRow = 0;
       reader.record.frequencyTaken = false;
-      if (!firstOfRecord) p = line;
+      if (!firstOfRecord)
+        p = reader.settings.ports == 4 ? line : FindByte(recordLine, end, '\n') + 1;
       continue;
     }
     if (firstOfRecord) {
