@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -230,12 +231,18 @@ TEST(FailureBoxText, NamesEveryFileOnALineOfItsOwnWhenTheParagraphsDoNotFit) {
                             "b" + std::to_string(i) + ".s4p" + tail)
             << c.what;
       } else {
+        // Shortened where the names differ: in their number, and the folder's.
         EXPECT_EQ(Characters(line), kFailureBoxWidth) << c.what;
         EXPECT_NE(line.find("..."), std::string::npos) << line;
-        EXPECT_NE(line.find("left.s4p" + tail), std::string::npos) << line;
-        EXPECT_EQ(line.rfind(c.oneFolder ? std::to_string(i) + " conn" : "C:\\Us", 0), 0u) << line;
+        EXPECT_NE(line.find(".s4p" + tail), std::string::npos) << line;
+        const std::string number = std::to_string(i);
+        EXPECT_EQ(line.rfind(c.oneFolder ? number + " c" : "C:", 0), 0u) << line;
+        if (!c.oneFolder) {
+          EXPECT_NE(line.find(number + "\\" + number + " c"), std::string::npos) << line;
+        }
       }
     }
+    EXPECT_EQ(std::set<std::string>(lines.begin(), lines.end()).size(), lines.size()) << c.what;
   }
 }
 

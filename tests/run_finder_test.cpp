@@ -267,6 +267,42 @@ TEST(FindRuns, FindsRunsOfWholeRecordsAndNothingWhereTheyCannotHold) {
   EXPECT_TRUE(ahead.runs.empty());
 }
 
+TEST(FindRuns, HoldsAtMostHalfItsBlockWhateverTheBlockHolds) {
+  // Short records that give many rows and many runs: one-line points of single digits, a keyword
+  // line after every second point, and a blank line of nearly a mebibyte among them; read for
+  // SDD21, and for every term, whose rows are longer than the records.
+  std::string input = "# GHz S RI R 50\r\n";
+  std::mt19937 random(5);
+  for (int point = 0; input.size() < (std::size_t{3} << 20); ++point) {
+    input += std::to_string(1 + random() % 9);
+    for (int value = 0; value < 32; ++value) {
+      // S21 apart from S41, S23 and S43, so that no SDD21 is zero.
+      const bool sdd21 = value == 8 || value == 12 || value == 24 || value == 28;
+      input += " " + std::to_string(sdd21 ? 1 + (value == 8) : 1 + random() % 9);
+    }
+    input += "\r\n";
+    if (point % 2 == 1) input += "[Network Data]\r\n";
+    if (point % 20000 == 19999) input += std::string((std::size_t{1} << 20) - 1, ' ') + "\r\n";
+  }
+  TableRequest everyTerm = EveryTerm();
+  everyTerm.pairings.resize(1);  // the other pairing's SDD21 is zero in these records
+  for (const TableRequest& request : {TableRequest{}, everyTerm}) {
+    const std::size_t columns = SingleEndedPairing(request).columns.size();
+    const std::string expected = Convert(input, 1 << 20, Settings::kNone, request);
+    for (const std::size_t block : {std::size_t{340} << 10, std::size_t{1} << 20}) {
+      FoundRuns ahead;
+      ahead.assumed.format = DataFormat::kRealImaginary;
+      ahead.assumed.pairing = SingleEndedPairing(request);
+      FindRuns(ahead, std::string_view(input).substr(block, block));
+      EXPECT_GT(ahead.runs.size(), 10U) << columns << " columns, blocks of " << block;
+      const std::size_t held = ahead.runs.capacity() * sizeof(FoundRun) + ahead.out.capacity();
+      EXPECT_LE(held, block / 2) << columns << " columns, blocks of " << block;
+      EXPECT_EQ(Convert(input, block, Settings::kCurrent, request), expected)
+          << columns << " columns, blocks of " << block;
+    }
+  }
+}
+
 // Bytes in memory read as a file is, in pieces of at most `size`.
 std::size_t ReadFrom(std::string_view& rest, char* buffer, std::size_t size) {
   const std::size_t got = std::min(size, rest.size());

@@ -11,22 +11,6 @@ constexpr std::size_t kMaxNoteLines = 6;
 // The least of a name that a line of the list keeps, however long its failure's words.
 constexpr std::size_t kMinNameWidth = 12;
 
-bool IsContinuation(char c) { return (static_cast<unsigned char>(c) & 0xc0) == 0x80; }
-
-std::size_t Characters(std::string_view text) {
-  return static_cast<std::size_t>(
-      std::count_if(text.begin(), text.end(), [](char c) { return !IsContinuation(c); }));
-}
-
-// The byte offset of the character `count` characters into `text` (its size when past the end).
-std::size_t OffsetOf(std::string_view text, std::size_t count) {
-  std::size_t at = 0;
-  for (; at < text.size(); ++at) {
-    if (!IsContinuation(text[at]) && count-- == 0) break;
-  }
-  return at;
-}
-
 // The folder part of a Windows name, with its last separator: "" for a bare file name.
 std::string_view FolderOf(std::string_view name) {
   const std::size_t separator = name.find_last_of("\\/:");
@@ -93,7 +77,7 @@ std::vector<std::string> Wrap(std::string_view text, std::size_t width) {
     const std::string word = ShortenInTheMiddle(text.substr(0, space), width);
     if (line.empty()) {
       line = word;
-    } else if (Characters(line) + 1 + Characters(word) <= width) {
+    } else if (CharacterWidth(line) + 1 + CharacterWidth(word) <= width) {
       line += ' ';
       line += word;
     } else {
@@ -144,19 +128,21 @@ void AppendMoreNotes(std::vector<std::string>& lines, std::size_t more) {
   }
 }
 
-// A failed file on one line: "NAME: N DESCRIPTION, line L", its name shortened to leave room.
-std::string FailureLine(const FailedFile& file, std::string_view shared) {
+// A failed file on one line: "NAME: N DESCRIPTION, line L", its name shortened to leave room,
+// told apart from `names`.
+std::string FailureLine(const FailedFile& file, std::string_view shared,
+                        const std::vector<std::string_view>& names) {
   const RunFailure& failure = file.failure;
   std::string tail = ": " + std::to_string(static_cast<int>(failure.code)) + " " +
                      std::string(FailureDescription(failure.code));
   if (failure.file == file.name && failure.line != 0) {
     tail += ", line " + std::to_string(failure.line);
   }
-  const std::size_t tailWidth = Characters(tail);
+  const std::size_t tailWidth = CharacterWidth(tail);
   const std::size_t nameWidth =
       kFailureBoxWidth > tailWidth + kMinNameWidth ? kFailureBoxWidth - tailWidth : kMinNameWidth;
   return ShortenInTheMiddle(
-      ShortenInTheMiddle(std::string_view(file.name).substr(shared.size()), nameWidth) + tail,
+      ShortenApart(std::string_view(file.name).substr(shared.size()), names, nameWidth) + tail,
       kFailureBoxWidth);
 }
 
@@ -184,19 +170,6 @@ std::string NotesBoxText(std::size_t fileCount, const std::vector<Note>& notes) 
 
 }  // namespace
 
-std::string ShortenInTheMiddle(std::string_view text, std::size_t width) {
-  constexpr std::string_view kEllipsis = "...";
-  const std::size_t characters = Characters(text);
-  if (characters <= width) return std::string(text);
-  if (width <= kEllipsis.size()) return std::string(kEllipsis.substr(0, width));
-  // More of the end than of the beginning: it holds the file's name and its extension.
-  const std::size_t kept = width - kEllipsis.size();
-  const std::size_t head = kept * 2 / 5;
-  const std::size_t tail = kept - head;
-  return std::string(text.substr(0, OffsetOf(text, head))) + std::string(kEllipsis) +
-         std::string(text.substr(OffsetOf(text, characters - tail)));
-}
-
 std::string FailureBoxText(std::size_t fileCount, const std::vector<FailedFile>& failures,
                            const std::vector<Note>& notes) {
   if (failures.empty() && !notes.empty()) return NotesBoxText(fileCount, notes);
@@ -204,6 +177,8 @@ std::string FailureBoxText(std::size_t fileCount, const std::vector<FailedFile>&
   std::vector<std::string_view> names;
   for (const FailedFile& file : failures) names.push_back(file.name);
   const std::string_view shared = SharedFolder(names);
+  // The names as the box shows them, less the folder they share: told apart from each other.
+  for (std::string_view& name : names) name.remove_prefix(shared.size());
   const std::size_t used = 1 + AppendFolder(text, shared);
 
   // The notes' lines, kept first: the failures take what is left.
@@ -224,7 +199,7 @@ std::string FailureBoxText(std::size_t fileCount, const std::vector<FailedFile>&
   for (const FailedFile& file : failures) {
     paragraphs.emplace_back();
     paragraphs.push_back(
-        ShortenInTheMiddle(std::string_view(file.name).substr(shared.size()), kNameWidth));
+        ShortenApart(std::string_view(file.name).substr(shared.size()), names, kNameWidth));
     const std::vector<std::string> report = Wrap(ReportUnderName(file), kFailureBoxWidth);
     paragraphs.insert(paragraphs.end(), report.begin(), report.end());
   }
@@ -235,7 +210,8 @@ std::string FailureBoxText(std::size_t fileCount, const std::vector<FailedFile>&
     const std::size_t room = budget > used + 1 ? budget - used - 1 : 1;
     const std::size_t shown =
         failures.size() <= room ? failures.size() : std::max<std::size_t>(room - 1, 1);
-    for (std::size_t i = 0; i < shown; ++i) lines.push_back(FailureLine(failures[i], shared));
+    for (std::size_t i = 0; i < shown; ++i)
+      lines.push_back(FailureLine(failures[i], shared, names));
     if (shown < failures.size()) {
       lines.push_back("and " + std::to_string(failures.size() - shown) + " more");
     }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "failure/failure.h"
+#include "platform/names_apart.h"
 
 namespace tarnwick {
 
@@ -41,9 +42,5 @@ inline constexpr std::size_t kFailureBoxLines = 25;
 // last one without. Never fails; no failures and no notes give the first line alone.
 std::string FailureBoxText(std::size_t fileCount, const std::vector<FailedFile>& failures,
                            const std::vector<Note>& notes);
-
-// `text` of at most `width` characters (UTF-8 code points): the text itself when it fits, else
-// its beginning and end around "...". Never cuts a character apart. Never fails.
-std::string ShortenInTheMiddle(std::string_view text, std::size_t width);
 
 }  // namespace tarnwick

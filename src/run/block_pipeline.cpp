@@ -150,7 +150,7 @@ struct Feed {
 
 }  // namespace
 
-PipelineShape PipelineShapeFor(std::uint64_t inputBytes) {
+PipelineShape PipelineShapeFor(std::uint64_t inputBytes, unsigned shares) {
   // Read in turn, one mebibyte keeps the kernel's copy cheap. Read ahead, the blocks held at once
   // take a few: large blocks keep the hand-overs between the threads, and the lines around a
   // block's edges that the calling thread reads itself, few.
@@ -161,7 +161,8 @@ PipelineShape PipelineShapeFor(std::uint64_t inputBytes) {
   const unsigned cores = UsableCores();
   if (cores < 2 || (inputBytes != 0 && inputBytes <= kTurnBytes)) return {kTurnBytes, 0};
   const unsigned workers = std::min(cores, kMostWorkers);
-  return {kHeldBytes / SlotsOf({0, static_cast<int>(workers)}) / kPage * kPage,
+  const std::size_t held = kHeldBytes / std::max(shares, 1u);
+  return {std::max(held / SlotsOf({0, static_cast<int>(workers)}) / kPage * kPage, kPage),
           static_cast<int>(workers)};
 }
 

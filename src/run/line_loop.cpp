@@ -42,7 +42,7 @@ void AtCurrentLine(RunState& state, Handle handle) {
 // Refuses the whole file, naming it alone: no table of it is kept.
 [[noreturn]] void Refuse(RunState& state, std::string detail) {
   state.reader.declared.refused = true;
-  throw RunFailure{FailureCode::kUnsupportedFile, std::move(detail), state.inputName};
+  Fail(FailureCode::kUnsupportedFile, std::move(detail), state.inputName);
 }
 
 // Appends the row of the record just completed; a failure of one element names the line that
@@ -109,13 +109,36 @@ void NoteRowLines(RunState& state, int firstRow, bool firstBegun, bool completed
 }
 
 [[noreturn]] void FailLongLine(const RunState& state, std::uint64_t line) {
-  throw RunFailure{FailureCode::kReadOrWriteError,
-                   "a line longer than 1 MiB; this is not a Touchstone file", state.inputName,
-                   line};
+  Fail(FailureCode::kReadOrWriteError,
+       "a line longer than " + std::to_string(kMaxLineMebibytes) +
+           " MiB; this is not a Touchstone file",
+       state.inputName, line);
 }
 
-// The general step: any line, in any state.
+// Fails on [Reference] values that differ, at the line that completed them.
+[[noreturn]] void FailUnequalReferences(const RunState& state) {
+  RunFailure failure = UnequalReferencesFailure(state.reader);
+  PlaceAt(failure, state, state.reader.declared.unequalReferencesLine);
+  throw failure;
+}
+
+void HandleLineInOrder(RunState& state, std::string_view line);
+
+// The general step: any line, in any state. [Reference] values that differ fail before the
+// first data line, once the keywords between have said what SDD21 reads, and before any other
+// failure after them, as the first failure of the file.
 void HandleLine(RunState& state, std::string_view line) {
+  const Declarations& declared = state.reader.declared;
+  if (declared.unequalReferences.empty()) return HandleLineInOrder(state, line);
+  try {
+    HandleLineInOrder(state, line);
+  } catch (const RunFailure&) {
+    if (declared.unequalReferencesLine != 0) FailUnequalReferences(state);
+    throw;
+  }
+}
+
+void HandleLineInOrder(RunState& state, std::string_view line) {
   ++state.lineNumber;
   if (std::min(line.find('!'), line.size()) > kMaxLineBytes) FailLongLine(state, state.lineNumber);
   AtCurrentLine(state, [&] {
@@ -125,13 +148,21 @@ void HandleLine(RunState& state, std::string_view line) {
         line.remove_prefix(kByteOrderMark.size());
       }
     }
-    switch (ClassifyLineInState(state.reader, line)) {
+    const LineKind kind = ClassifyLineInState(state.reader, line);
+    Declarations& declared = state.reader.declared;
+    if (!declared.unequalReferences.empty() && kind == LineKind::kDataLine) {
+      FailUnequalReferences(state);
+    }
+    switch (kind) {
       case LineKind::kOptionLine:
         ApplyOptionLine(state.reader, line);
         state.reader.declared.formatLine = state.lineNumber;
         break;
       case LineKind::kKeywordLine:
         ApplyKeywordLine(state.reader, line);
+        if (!declared.unequalReferences.empty() && declared.unequalReferencesLine == 0) {
+          declared.unequalReferencesLine = state.lineNumber;
+        }
         break;
       case LineKind::kDataLine: {
         ReaderState& reader = state.reader;
@@ -223,7 +254,17 @@ void Carry(RunState& state, const char* p, const char* end) {
   if (state.carry.size() + static_cast<std::size_t>(contentEnd - p) > kMaxLineBytes) {
     FailLongLine(state, state.lineNumber + 1);
   }
-  state.carry.append(p, comment != nullptr ? comment + 1 : end);
+  // A long line is given room for the longest held, its "!" and comment, the line end and
+  // padding, at once: grown by doubling, a line of a mebibyte cut by several blocks held twice
+  // that, and the old copy beside the new while it grew.
+  constexpr std::size_t kMostCarried =
+      kMaxLineBytes + 1 + kDeclaringCommentBytes + 1 + kLinePadding;
+  const char* const held = comment != nullptr ? comment + 1 : end;
+  const std::size_t carried = state.carry.size() + static_cast<std::size_t>(held - p);
+  if (carried > state.carry.capacity() && carried > kMostCarried / 16) {
+    state.carry.reserve(kMostCarried);
+  }
+  state.carry.append(p, held);
   state.carryInComment = comment != nullptr;
   if (comment != nullptr) HoldDeclaringComment(state, comment + 1, end);
 }
@@ -308,34 +349,33 @@ void ConsumeInput(RunState& state, std::string_view bytes, const FoundRuns* foun
 
 void FinishInput(RunState& state) {
   if (!state.carry.empty()) HandleCarry(state);
+  if (!state.reader.declared.unequalReferences.empty()) FailUnequalReferences(state);
   const ReaderState& reader = state.reader;
   if (!AtRecordStart(reader.record)) {
     const int linesHeld = reader.record.lineInRecord - 1;
-    throw RunFailure{FailureCode::kIncompleteRecord,
-                     reader.settings.ports != 4
-                         ? IncompleteRecordDetail(reader)
-                         : "the input ends after " + std::to_string(linesHeld) +
-                               " of the 4 lines of the record that begins here",
-                     state.inputName, state.rowLines[1]};
+    Fail(FailureCode::kIncompleteRecord,
+         reader.settings.ports != 4 ? IncompleteRecordDetail(reader)
+                                    : "the input ends after " + std::to_string(linesHeld) +
+                                          " of the 4 lines of the record that begins here",
+         state.inputName, state.rowLines[1]);
   }
   if (reader.records == 0) {
     // A file of another kind explains itself by the first line that is not Touchstone.
     if (state.foreignLine == 0) {
-      throw RunFailure{FailureCode::kIncompleteRecord, "the input holds no frequency point",
-                       state.inputName};
+      Fail(FailureCode::kIncompleteRecord, "the input holds no frequency point", state.inputName);
     }
-    throw RunFailure{FailureCode::kIncompleteRecord,
-                     "the input holds no frequency point; this line is not Touchstone data: " +
-                         QuoteText(state.foreignText),
-                     state.inputName, state.foreignLine};
+    Fail(FailureCode::kIncompleteRecord,
+         "the input holds no frequency point; this line is not Touchstone data: " +
+             QuoteText(state.foreignText),
+         state.inputName, state.foreignLine);
   }
   const std::int64_t expected = reader.declared.expectedRecords;
   if (expected >= 0 && reader.records != std::uint64_t(expected)) {
-    throw RunFailure{FailureCode::kIncompleteRecord,
-                     "[Number of Frequencies] is " + std::to_string(expected) +
-                         ", but the input holds " + std::to_string(reader.records) +
-                         (reader.records == 1 ? " frequency point" : " frequency points"),
-                     state.inputName};
+    Fail(FailureCode::kIncompleteRecord,
+         "[Number of Frequencies] is " + std::to_string(expected) + ", but the input holds " +
+             std::to_string(reader.records) +
+             (reader.records == 1 ? " frequency point" : " frequency points"),
+         state.inputName);
   }
 }
 

@@ -37,13 +37,18 @@ struct InputFile {
   static constexpr std::uint64_t kNotToTheEnd = ~std::uint64_t{0};
 };
 
-// The temporary result, removed on every way out but its commit.
+// The temporary result, removed on every way out but its commit. Where the system refuses to
+// remove it, `left` takes the words that name it, for the failure's report.
 struct PendingResult {
   ResultFile file;
-  PendingResult(const std::string& path, const InputFile& input)
-      : file(CreateResult(path, input.handle)) {}
+  std::string& left;
+  PendingResult(const std::string& path, const InputFile& input, std::string& leftWords)
+      : file(CreateResult(path, input.handle)), left(leftWords) {}
   ~PendingResult() {
     if (!file.temporaryPath.empty()) DiscardResult(file);
+    if (!file.leftPath.empty()) {
+      left = "; its temporary file " + file.leftPath + " is left: " + file.leftReason;
+    }
   }
   PendingResult(const PendingResult&) = delete;
   PendingResult& operator=(const PendingResult&) = delete;
@@ -94,8 +99,9 @@ void ReadRows(RunState& state, const InputFile& input, PendingResult& result) {
       return ReadInputAt(input.handle, buffer, size, offset, state.inputName);
     };
   }
-  const std::uint64_t bytesRead =
-      ConsumeBlocks(state, PipelineShapeFor(input.opened.size), std::move(reads), [&] {
+  const std::uint64_t bytesRead = ConsumeBlocks(
+      state, PipelineShapeFor(input.opened.size, ReadAheadShares(state.reader.settings.pairing)),
+      std::move(reads), [&] {
         if (state.out.size() >= kFlushBytes) WriteRows(state.out, result);
       });
   // A table that matches no state of the input is no result.
@@ -122,12 +128,12 @@ Note MovedNote(const ResultFile& result) {
 }
 
 // The run of one file into the result file beside it: its own state, its own result, its own
-// failure.
-std::optional<RunFailure> ConvertIntoResultFile(RunState& state, Note& movedNote) {
+// failure; `left`, the words for a temporary file that could not be removed.
+std::optional<RunFailure> ConvertIntoResult(RunState& state, Note& movedNote, std::string& left) {
   const std::string& inputName = state.inputName;
   try {
     const InputFile input(inputName);
-    PendingResult result(DeriveResultName(inputName), input);
+    PendingResult result(DeriveResultName(inputName), input, left);
     WriteHeader(state.out, state.reader.settings.pairing);
     std::optional<RunFailure> inputFailure;
     try {
@@ -158,6 +164,14 @@ std::optional<RunFailure> ConvertIntoResultFile(RunState& state, Note& movedNote
   }
 }
 
+// ConvertIntoResult, whose failure names a temporary file left behind.
+std::optional<RunFailure> ConvertIntoResultFile(RunState& state, Note& movedNote) {
+  std::string left;
+  std::optional<RunFailure> failure = ConvertIntoResult(state, movedNote, left);
+  if (failure) failure->detail += left;
+  return failure;
+}
+
 // Writes the rows held so far to standard output. Throws ResultFailure; the rows written before
 // stay written, as there is no earlier result to keep.
 void WriteOutputRows(std::string& rows) {
@@ -182,9 +196,12 @@ std::optional<RunFailure> ConvertStandardInput(RunState& state) {
       reads.read = [&](char* buffer, std::size_t size) {
         return ReadInput(input, buffer, size, state.inputName);
       };
-      ConsumeBlocks(state, PipelineShapeFor(StampOf(input).size), std::move(reads), [&] {
-        if (state.out.size() >= kFlushBytes) WriteOutputRows(state.out);
-      });
+      ConsumeBlocks(
+          state,
+          PipelineShapeFor(StampOf(input).size, ReadAheadShares(state.reader.settings.pairing)),
+          std::move(reads), [&] {
+            if (state.out.size() >= kFlushBytes) WriteOutputRows(state.out);
+          });
       FinishInput(state);
     } catch (const RunFailure& failure) {
       inputFailure = failure;

@@ -9,6 +9,18 @@
 namespace tarnwick {
 namespace {
 
+// What one block's look-ahead may hold, so that the memory stays bounded whatever the input: the
+// rows found take at most a third of the block's size (2 MiB in all beside the 6 MiB of blocks),
+// and the runs one for each KiB of it. A block of one-line points of single digits, with a
+// keyword line after every second point, would otherwise hold rows of two fifths of its size and
+// a run for every 70 bytes. Past either, the line loop reads the rest of the block itself.
+constexpr std::size_t kBlockBytesPerRowByte = 3;
+constexpr std::size_t kBlockBytesPerRun = 1024;
+// Room past the bound of rows for the row that reaches it. Both are taken once for each block's
+// place and kept: grown by doubling on the workers' threads, they were held twice over, in
+// pieces that each thread's own part of the heap kept for itself.
+constexpr std::size_t kLastRowBytes = 4096;
+
 // Whether the line from `p` to the LF at `lf` is one that the line loop skips in any state where
 // plain lines are data: blank, or a comment after nothing but spaces and tabs, ended by the LF
 // alone or CR LF.
@@ -58,6 +70,10 @@ void FindRunsIn(FoundRuns& found, std::string_view bytes) {
   reader = ReaderState{};
   reader.settings = found.assumed;
   const char* const end = bytes.data() + bytes.size();
+  const std::size_t mostRows = bytes.size() / kBlockBytesPerRowByte;
+  const std::size_t mostRuns = bytes.size() / kBlockBytesPerRun + 1;
+  found.runs.reserve(mostRuns + 1);  // and the one the block's end closes
+  found.out.reserve(mostRows + kLastRowBytes);
   // The block may begin inside a line: records are looked for from its first line end on.
   const char* p = FindByte(bytes.data(), end, '\n');
   if (p == nullptr) return;
@@ -82,6 +98,7 @@ void FindRunsIn(FoundRuns& found, std::string_view bytes) {
       // A larger file's rows go on over lines that look alike, so a guess that failed there is
       // tried again from the line after the one it began on.
       CloseRun(found, open);
+      if (found.runs.size() == mostRuns) break;
       reader.record.lineInRecord = 1;
       reader.record.valuesInRow = 0;
       reader.record.frequencyTaken = false;
@@ -101,6 +118,7 @@ void FindRunsIn(FoundRuns& found, std::string_view bytes) {
     }
     ++open.lines;
     if (plain != PlainLine::kCompletedRecord) continue;
+    if (found.out.size() >= mostRows) break;
     try {
       const int empty = AppendRecordRow(reader, found.out);
       if (empty >= 0 && open.run.emptyCell.empty()) {
