@@ -57,9 +57,9 @@ void BeginFile(const std::string& inputName, std::size_t index, std::size_t coun
 // The command line of this process. Never fails.
 CommandLine ReadCommandLine(int argc, char** argv);
 
-// The usage text of this platform's program: the usage line, and on Windows a second line that
-// says how files are dropped on it. Never fails.
-std::string_view UsageText();
+// The usage text of this platform's program: the usage line, and on Windows the lines that say
+// how files are dropped on it and what --ports does in a shortcut's target. Never fails.
+std::string UsageText();
 
 // Whether `argument`, given alone, asks for the usage text: on Windows "/?", "-?", "-h" and
 // "--help"; nothing elsewhere. Never fails.

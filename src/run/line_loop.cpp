@@ -42,7 +42,7 @@ void AtCurrentLine(RunState& state, Handle handle) {
 // Refuses the whole file, naming it alone: no table of it is kept.
 [[noreturn]] void Refuse(RunState& state, std::string detail) {
   state.reader.declared.refused = true;
-  throw RunFailure{FailureCode::kUnsupportedFile, std::move(detail), state.inputName};
+  Fail(FailureCode::kUnsupportedFile, std::move(detail), state.inputName);
 }
 
 // Appends the row of the record just completed; a failure of one element names the line that
@@ -109,9 +109,10 @@ void NoteRowLines(RunState& state, int firstRow, bool firstBegun, bool completed
 }
 
 [[noreturn]] void FailLongLine(const RunState& state, std::uint64_t line) {
-  throw RunFailure{FailureCode::kReadOrWriteError,
-                   "a line longer than 1 MiB; this is not a Touchstone file", state.inputName,
-                   line};
+  Fail(FailureCode::kReadOrWriteError,
+       "a line longer than " + std::to_string(kMaxLineMebibytes) +
+           " MiB; this is not a Touchstone file",
+       state.inputName, line);
 }
 
 // Fails on [Reference] values that differ, at the line that completed them.
@@ -352,31 +353,29 @@ void FinishInput(RunState& state) {
   const ReaderState& reader = state.reader;
   if (!AtRecordStart(reader.record)) {
     const int linesHeld = reader.record.lineInRecord - 1;
-    throw RunFailure{FailureCode::kIncompleteRecord,
-                     reader.settings.ports != 4
-                         ? IncompleteRecordDetail(reader)
-                         : "the input ends after " + std::to_string(linesHeld) +
-                               " of the 4 lines of the record that begins here",
-                     state.inputName, state.rowLines[1]};
+    Fail(FailureCode::kIncompleteRecord,
+         reader.settings.ports != 4 ? IncompleteRecordDetail(reader)
+                                    : "the input ends after " + std::to_string(linesHeld) +
+                                          " of the 4 lines of the record that begins here",
+         state.inputName, state.rowLines[1]);
   }
   if (reader.records == 0) {
     // A file of another kind explains itself by the first line that is not Touchstone.
     if (state.foreignLine == 0) {
-      throw RunFailure{FailureCode::kIncompleteRecord, "the input holds no frequency point",
-                       state.inputName};
+      Fail(FailureCode::kIncompleteRecord, "the input holds no frequency point", state.inputName);
     }
-    throw RunFailure{FailureCode::kIncompleteRecord,
-                     "the input holds no frequency point; this line is not Touchstone data: " +
-                         QuoteText(state.foreignText),
-                     state.inputName, state.foreignLine};
+    Fail(FailureCode::kIncompleteRecord,
+         "the input holds no frequency point; this line is not Touchstone data: " +
+             QuoteText(state.foreignText),
+         state.inputName, state.foreignLine);
   }
   const std::int64_t expected = reader.declared.expectedRecords;
   if (expected >= 0 && reader.records != std::uint64_t(expected)) {
-    throw RunFailure{FailureCode::kIncompleteRecord,
-                     "[Number of Frequencies] is " + std::to_string(expected) +
-                         ", but the input holds " + std::to_string(reader.records) +
-                         (reader.records == 1 ? " frequency point" : " frequency points"),
-                     state.inputName};
+    Fail(FailureCode::kIncompleteRecord,
+         "[Number of Frequencies] is " + std::to_string(expected) + ", but the input holds " +
+             std::to_string(reader.records) +
+             (reader.records == 1 ? " frequency point" : " frequency points"),
+         state.inputName);
   }
 }
 

@@ -15,13 +15,12 @@ namespace {
 
 // No element can be converted without a known format, so nothing else can fail first.
 [[noreturn]] void FailUnknownFormat(const Declarations& declared) {
-  throw RunFailure{FailureCode::kInvalidArgument,
-                   declared.formatWord.empty()
-                       ? "the SDD21 magnitude is zero; no option line precedes the record"
-                       : "the SDD21 magnitude is zero; line " +
-                             std::to_string(declared.formatLine) + " sets the format " +
-                             QuoteText(declared.formatWord) + ", which is not MA, DB or RI",
-                   {}};
+  Fail(FailureCode::kInvalidArgument,
+       declared.formatWord.empty()
+           ? "the SDD21 magnitude is zero; no option line precedes the record"
+           : "the SDD21 magnitude is zero; line " + std::to_string(declared.formatLine) +
+                 " sets the format " + QuoteText(declared.formatWord) +
+                 ", which is not MA, DB or RI");
 }
 
 // The record's frequency in hertz; the text itself was checked on the record's first line, but
@@ -29,10 +28,8 @@ namespace {
 double FrequencyInHertz(const ReaderState& reader) {
   const double hertz = reader.record.frequency.value * reader.settings.frequencyMultiplier;
   if (std::isinf(hertz)) {
-    throw RunFailure{
-        FailureCode::kOverflow,
-        "frequency " + QuoteText(reader.record.frequencyText) + " is beyond the double range",
-        {}};
+    Fail(FailureCode::kOverflow,
+         "frequency " + QuoteText(reader.record.frequencyText) + " is beyond the double range");
   }
   return hertz;
 }
@@ -237,8 +234,7 @@ std::string UnnamedPortsAdvice(const ReaderState& reader) {
   std::string advice = PortsFile(ports) +
                        " has no default pairs; name the ports of one lane with --ports A,B,C,D "
                        "(ports 1 to " +
-                       PortName(ports) +
-                       "), the input pair A (+), B (-) and the output pair C (+), D (-)";
+                       PortName(ports) + "), " + std::string(kPortsMeaning);
   const SuggestedLane lane = SuggestLane(ports, magnitude);
   if (!lane.found) {
     return advice +

@@ -5,19 +5,10 @@
 
 #include "decimal/number.h"
 #include "failure/failure.h"
-#include "mixedmode/sdd21.h"
 #include "touchstone/line_kinds.h"
 
 namespace tarnwick {
 namespace {
-
-// A value that SDD21 never reads goes unconverted where it is surely small: it is then harmless.
-static_assert(kSmallBelow <= kHarmlessBelow,
-              "a value that CheckNumberField calls small is harmless");
-
-[[noreturn]] void Fail(FailureCode code, std::string detail) {
-  throw RunFailure{code, std::move(detail), {}};
-}
 
 // The first column that row `row` holds, and how many values it holds in a file of `ports`
 // ports.

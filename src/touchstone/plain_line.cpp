@@ -4,16 +4,11 @@
 #include <utility>
 
 #include "decimal/field.h"
-#include "mixedmode/sdd21.h"
 #include "text/fields.h"
 #include "text/find_byte.h"
 
 namespace tarnwick {
 namespace {
-
-// A value that SDD21 never reads goes unconverted where it is surely small: it is then harmless.
-static_assert(kSmallBelow <= kHarmlessBelow,
-              "a value that CheckNumberField calls small is harmless");
 
 // Value kValue (0-7) of a plain line into `cells`, its row of the table; false when it makes
 // the line not plain. Bit c - 1 of kConverted says whether SDD21 reads the values of pair c;

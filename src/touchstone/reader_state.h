@@ -13,6 +13,14 @@
 
 namespace tarnwick {
 
+// A value of magnitude below this, in an element that no term reads, changes neither the table
+// nor a failure: no angle product or decibel power made from it can overflow, and only an
+// overflow of those elements can fail. The readers that leave such values unconverted store 0
+// in their place where the value is surely small (kSmallBelow), so that bound must lie within.
+inline constexpr double kHarmlessBelow = 1000;
+static_assert(kSmallBelow <= kHarmlessBelow,
+              "a value that CheckNumberField calls small is harmless");
+
 // How a record's rows hold the matrix: every element, or the lower or upper triangle of a
 // symmetric one (Sij = Sji), row 1 always led by the frequency.
 enum class MatrixFormat { kFull, kLower, kUpper };
