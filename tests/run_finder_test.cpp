@@ -11,6 +11,7 @@
 #include "failure/failure.h"
 #include "failure_of.h"
 #include "run/line_loop.h"
+#include "run/record_row.h"
 #include "run/run.h"
 #include "touchstone/line_kinds.h"
 
@@ -267,7 +268,7 @@ TEST(FindRuns, FindsRunsOfWholeRecordsAndNothingWhereTheyCannotHold) {
   EXPECT_TRUE(ahead.runs.empty());
 }
 
-TEST(FindRuns, HoldsAtMostHalfItsBlockWhateverTheBlockHolds) {
+TEST(FindRuns, HoldsABoundedShareOfItsBlockWhateverTheBlockHolds) {
   // Short records that give many rows and many runs: one-line points of single digits, a keyword
   // line after every second point, and a blank line of nearly a mebibyte among them; read for
   // SDD21, and for every term, whose rows are longer than the records.
@@ -296,7 +297,10 @@ TEST(FindRuns, HoldsAtMostHalfItsBlockWhateverTheBlockHolds) {
       FindRuns(ahead, std::string_view(input).substr(block, block));
       EXPECT_GT(ahead.runs.size(), 10U) << columns << " columns, blocks of " << block;
       const std::size_t held = ahead.runs.capacity() * sizeof(FoundRun) + ahead.out.capacity();
-      EXPECT_LE(held, block / 2) << columns << " columns, blocks of " << block;
+      // The rows' shares of the read-ahead, and half a block more for the rest.
+      const std::size_t shares = ReadAheadShares(SingleEndedPairing(request));
+      EXPECT_LE(held, block * (shares - 1) + block / 2)
+          << columns << " columns, blocks of " << block;
       EXPECT_EQ(Convert(input, block, Settings::kCurrent, request), expected)
           << columns << " columns, blocks of " << block;
     }
