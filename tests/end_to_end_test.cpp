@@ -936,12 +936,12 @@ TEST(WindowsBoxes, ABadSwitchSaysThatNothingWasConvertedWithTheErrorIcon) {
   const fs::path folder = NewFolder();
   WriteFile(folder / "a.s4p", kGoodFile);
   const StartedOutcome dropped =
-      RunStarted(folder, {"--ports", "1,2,5,4", "a.s4p"}, Started::kDropped);
+      RunStarted(folder, {"--ports", "1,2,100,4", "a.s4p"}, Started::kDropped);
   EXPECT_EQ(dropped.status, 2);
   ASSERT_EQ(dropped.boxes.size(), 1u);
   EXPECT_EQ(dropped.boxes[0].icon, 0x10u);
   EXPECT_EQ(dropped.boxes[0].text.rfind("Nothing was converted: a switch is wrong.\n\n--ports "
-                                        "\"1,2,5,4\": port 5 is not one of 1 to 4; ",
+                                        "\"1,2,100,4\": port 100 is not one of 1 to 99; ",
                                         0),
             0u)
       << dropped.boxes[0].text;

@@ -88,6 +88,7 @@ bool FeedWideLine(ReaderState& state, std::string_view line) {
   if (keep && !frequencyTaken) kept.assign(std::size_t(2 * ports * ports), 0.0);
   int row = record.lineInRecord;
   int values = record.valuesInRow;
+  const bool firstLine = !frequencyTaken;
   int rowSlot = pairing.slotOfPort[std::size_t(row)];
   for (;;) {
     while (p != end && IsSeparator(*p)) ++p;
@@ -153,6 +154,7 @@ bool FeedWideLine(ReaderState& state, std::string_view line) {
     }
     if (stored) record.table.cell[rowSlot][columnSlot][component] = number.value;
   }
+  if (firstLine && frequencyTaken) record.valuesPerLine = values;
   if (values == ValuesOnRow(matrix, row, ports)) {
     if (row == ports) {
       EndRecord(state);

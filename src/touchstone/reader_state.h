@@ -52,6 +52,7 @@ struct RecordInProgress {
   int valuesInRow = 0;        // values of that row read so far: a row of many ports goes on
                               // over lines
   bool frequencyTaken = false;  // of a larger file's record, whose frequency may stand alone
+  int valuesPerLine = 0;        // on a larger file's first line of the record, after the frequency
   SParamTable table;
 };
 
