@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #ifdef __linux__
 #include <linux/fs.h>
+#include <sys/mount.h>
 #endif
 #include <sys/ioctl.h>
 #include <sys/resource.h>
@@ -935,12 +936,12 @@ TEST(WindowsBoxes, ABadSwitchSaysThatNothingWasConvertedWithTheErrorIcon) {
   const fs::path folder = NewFolder();
   WriteFile(folder / "a.s4p", kGoodFile);
   const StartedOutcome dropped =
-      RunStarted(folder, {"--ports", "1,2,5,4", "a.s4p"}, Started::kDropped);
+      RunStarted(folder, {"--ports", "1,2,100,4", "a.s4p"}, Started::kDropped);
   EXPECT_EQ(dropped.status, 2);
   ASSERT_EQ(dropped.boxes.size(), 1u);
   EXPECT_EQ(dropped.boxes[0].icon, 0x10u);
   EXPECT_EQ(dropped.boxes[0].text.rfind("Nothing was converted: a switch is wrong.\n\n--ports "
-                                        "\"1,2,5,4\": port 5 is not one of 1 to 4; ",
+                                        "\"1,2,100,4\": port 100 is not one of 1 to 99; ",
                                         0),
             0u)
       << dropped.boxes[0].text;
@@ -1566,6 +1567,26 @@ TEST(Results, AResultMarkedUnreplaceableIsFoundBeforeAnyWork) {
     EXPECT_EQ(Leftovers(folder), std::vector<std::string>()) << c.what;
   }
 }
+
+TEST(Results, AMountedResultIsFoundBeforeAnyWork) {
+  if (!kPosix) GTEST_SKIP() << "mounts a file on Linux";
+  const fs::path folder = NewFolder();
+  WriteFile(folder / "board.s4p", kGoodFile);
+  WriteFile(folder / "board.csv", kEarlierResult);
+  WriteFile(folder.string() + ".mounted", "mounted\n");
+  if (mount((folder.string() + ".mounted").c_str(), (folder / "board.csv").c_str(), nullptr,
+            MS_BIND, nullptr) != 0) {
+    GTEST_SKIP() << "mount --bind is refused here: " << std::strerror(errno);
+  }
+  const Outcome outcome = RunProgram(folder, {"board.s4p"});
+  umount((folder / "board.csv").c_str());
+  EXPECT_EQ(outcome.status, 11);
+  EXPECT_EQ(outcome.errors,
+            "tarnwick: failure 11: cannot create result: board.csv: it is a mount point\n");
+  EXPECT_EQ(ReadFile(folder / "board.csv"), kEarlierResult);
+  EXPECT_EQ(ReadFile(folder.string() + ".mounted"), "mounted\n");
+  EXPECT_EQ(Leftovers(folder), std::vector<std::string>());
+}
 #endif
 
 // Starts the program in `folder` on `arguments` as a user's shell would, whatever the test
@@ -1884,6 +1905,40 @@ TEST(Results, AResultFollowsItsFolderMovedDuringTheRun) {
     EXPECT_EQ(Leftovers(folder / "d2"), std::vector<std::string>()) << c.what;
   }
 }
+
+#ifdef __linux__
+TEST(Results, AFolderMadeUnremovableDuringTheRunIsNamedWithTheTemporaryFileLeft) {
+  if (!kPosix) GTEST_SKIP() << "preloads a library into a Linux program";
+  for (const int flag : {FS_APPEND_FL, FS_IMMUTABLE_FL}) {
+    const fs::path folder = NewFolder();
+    const fs::path mark = MarkFor(folder);
+    WriteFile(folder / "board.s4p", kGoodFile);
+    WriteFile(folder / "board.csv", kEarlierResult);
+    // The run waits in the close of its temporary file while the folder is marked.
+    const pid_t child = StartProgram(folder, {"board.s4p"}, ErrorsPath(folder),
+                                     Fault("slow-close") + " TARNWICK_FAULT_MARK=" + mark.string());
+    ASSERT_GE(child, 0);
+    EXPECT_TRUE(WaitForMark(mark)) << flag;
+    std::vector<std::string> left;
+    int status = 0;
+    {
+      const AttributeFlags flags(folder, flag);
+      fs::remove(mark);
+      status = WaitFor(child);
+      if (!flags.set) GTEST_SKIP() << "the system sets no attribute flags here";
+      left = Leftovers(folder);
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 19) << flag << " " << status;
+    ASSERT_EQ(left.size(), 1U) << flag;
+    EXPECT_EQ(ReadFile(ErrorsPath(folder)),
+              "tarnwick: failure 19: read or write error: board.csv: operation not permitted; no "
+              "result was written; its temporary file " +
+                  left[0] + " is left: operation not permitted\n")
+        << flag;
+    EXPECT_EQ(ReadFile(folder / "board.csv"), kEarlierResult) << flag;
+  }
+}
+#endif
 
 TEST(Results, AnotherUsersResultInAStickyFolderIsFoundBeforeAnyWork) {
   if (!kPosix || geteuid() != 0) GTEST_SKIP() << "gives files to other users, as root";

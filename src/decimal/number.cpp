@@ -80,9 +80,9 @@ NumberResult ReadNumberField(const char*& position, const char* const end) {
 void FailBadNumber(NumberStatus status, std::string_view field, std::string_view what) {
   const std::string named = std::string(what) + QuoteText(field);
   if (status == NumberStatus::kOverflow) {
-    throw RunFailure{FailureCode::kOverflow, named + " is beyond the double range", {}};
+    Fail(FailureCode::kOverflow, named + " is beyond the double range");
   }
-  throw RunFailure{FailureCode::kTypeMismatch, named + " is not a number", {}};
+  Fail(FailureCode::kTypeMismatch, named + " is not a number");
 }
 
 std::from_chars_result ReadDouble(const char* first, const char* last, double& value) {

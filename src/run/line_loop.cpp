@@ -42,14 +42,14 @@ void AtCurrentLine(RunState& state, Handle handle) {
 // Refuses the whole file, naming it alone: no table of it is kept.
 [[noreturn]] void Refuse(RunState& state, std::string detail) {
   state.reader.declared.refused = true;
-  throw RunFailure{FailureCode::kUnsupportedFile, std::move(detail), state.inputName};
+  Fail(FailureCode::kUnsupportedFile, std::move(detail), state.inputName);
 }
 
 // Appends the row of the record just completed; a failure of one element names the line that
 // holds it. The first record also gives the note on the port numbering.
 void CompleteRecord(RunState& state) {
   ReaderState& reader = state.reader;
-  if (reader.records == 1 && reader.settings.ports > 4 && !reader.declared.portsNamed) {
+  if (IsFirstRecord(reader, true) && reader.settings.ports > 4 && !reader.declared.portsNamed) {
     Refuse(state, UnnamedPortsAdvice(reader));
   }
   try {
@@ -62,7 +62,7 @@ void CompleteRecord(RunState& state) {
     }
     throw;
   }
-  if (reader.records == 1) state.note = PortNumberingNote(reader, state.inputName);
+  if (IsFirstRecord(reader, true)) state.note = PortNumberingNote(reader, state.inputName);
 }
 
 // Before the first record: a file of fewer than four ports is refused, and so are pairs named
@@ -109,9 +109,10 @@ void NoteRowLines(RunState& state, int firstRow, bool firstBegun, bool completed
 }
 
 [[noreturn]] void FailLongLine(const RunState& state, std::uint64_t line) {
-  throw RunFailure{FailureCode::kReadOrWriteError,
-                   "a line longer than 1 MiB; this is not a Touchstone file", state.inputName,
-                   line};
+  Fail(FailureCode::kReadOrWriteError,
+       "a line longer than " + std::to_string(kMaxLineMebibytes) +
+           " MiB; this is not a Touchstone file",
+       state.inputName, line);
 }
 
 // Fails on [Reference] values that differ, at the line that completed them.
@@ -167,10 +168,10 @@ void HandleLineInOrder(RunState& state, std::string_view line) {
         ReaderState& reader = state.reader;
         const int firstRow = reader.record.lineInRecord;
         const bool firstBegun = RowBegun(reader.record);
-        if (reader.records == 0 && AtRecordStart(reader.record)) CheckPortsBeforeData(state);
-        // The first record is read in full: its unused elements tell how the ports are numbered.
-        const bool completed =
-            reader.records == 0 ? FeedDataLine(reader, line) : FeedDataLineForSdd21(reader, line);
+        if (IsFirstRecord(reader, false) && AtRecordStart(reader.record))
+          CheckPortsBeforeData(state);
+        const bool completed = IsFirstRecord(reader, false) ? FeedDataLine(reader, line)
+                                                            : FeedDataLineForSdd21(reader, line);
         NoteRowLines(state, firstRow, firstBegun, completed);
         if (completed) CompleteRecord(state);
         break;
@@ -196,9 +197,8 @@ void HandleLineInOrder(RunState& state, std::string_view line) {
 // The plain step in the loop, for the line from `p` to the LF at `lf`. False when the line is
 // not plain, having changed nothing that the general step does not set again.
 bool TakePlainLine(RunState& state, const char* p, const char* lf) {
-  // The first record is read in full, and with it the first line, which may open with a
-  // byte-order mark or UTF-16 text.
-  if (state.reader.records == 0) return false;
+  // The first line, which may open with a byte-order mark or UTF-16 text, is in it.
+  if (IsFirstRecord(state.reader, false)) return false;
   const int row = state.reader.record.lineInRecord;
   const bool begun = RowBegun(state.reader.record);
   const PlainLine plain = PlainStep(state.reader, p, lf);
@@ -352,31 +352,29 @@ void FinishInput(RunState& state) {
   const ReaderState& reader = state.reader;
   if (!AtRecordStart(reader.record)) {
     const int linesHeld = reader.record.lineInRecord - 1;
-    throw RunFailure{FailureCode::kIncompleteRecord,
-                     reader.settings.ports != 4
-                         ? IncompleteRecordDetail(reader)
-                         : "the input ends after " + std::to_string(linesHeld) +
-                               " of the 4 lines of the record that begins here",
-                     state.inputName, state.rowLines[1]};
+    Fail(FailureCode::kIncompleteRecord,
+         reader.settings.ports != 4 ? IncompleteRecordDetail(reader)
+                                    : "the input ends after " + std::to_string(linesHeld) +
+                                          " of the 4 lines of the record that begins here",
+         state.inputName, state.rowLines[1]);
   }
   if (reader.records == 0) {
     // A file of another kind explains itself by the first line that is not Touchstone.
     if (state.foreignLine == 0) {
-      throw RunFailure{FailureCode::kIncompleteRecord, "the input holds no frequency point",
-                       state.inputName};
+      Fail(FailureCode::kIncompleteRecord, "the input holds no frequency point", state.inputName);
     }
-    throw RunFailure{FailureCode::kIncompleteRecord,
-                     "the input holds no frequency point; this line is not Touchstone data: " +
-                         QuoteText(state.foreignText),
-                     state.inputName, state.foreignLine};
+    Fail(FailureCode::kIncompleteRecord,
+         "the input holds no frequency point; this line is not Touchstone data: " +
+             QuoteText(state.foreignText),
+         state.inputName, state.foreignLine);
   }
   const std::int64_t expected = reader.declared.expectedRecords;
   if (expected >= 0 && reader.records != std::uint64_t(expected)) {
-    throw RunFailure{FailureCode::kIncompleteRecord,
-                     "[Number of Frequencies] is " + std::to_string(expected) +
-                         ", but the input holds " + std::to_string(reader.records) +
-                         (reader.records == 1 ? " frequency point" : " frequency points"),
-                     state.inputName};
+    Fail(FailureCode::kIncompleteRecord,
+         "[Number of Frequencies] is " + std::to_string(expected) + ", but the input holds " +
+             std::to_string(reader.records) +
+             (reader.records == 1 ? " frequency point" : " frequency points"),
+         state.inputName);
   }
 }
 

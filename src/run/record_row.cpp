@@ -15,13 +15,12 @@ namespace {
 
 // No element can be converted without a known format, so nothing else can fail first.
 [[noreturn]] void FailUnknownFormat(const Declarations& declared) {
-  throw RunFailure{FailureCode::kInvalidArgument,
-                   declared.formatWord.empty()
-                       ? "the SDD21 magnitude is zero; no option line precedes the record"
-                       : "the SDD21 magnitude is zero; line " +
-                             std::to_string(declared.formatLine) + " sets the format " +
-                             QuoteText(declared.formatWord) + ", which is not MA, DB or RI",
-                   {}};
+  Fail(FailureCode::kInvalidArgument,
+       declared.formatWord.empty()
+           ? "the SDD21 magnitude is zero; no option line precedes the record"
+           : "the SDD21 magnitude is zero; line " + std::to_string(declared.formatLine) +
+                 " sets the format " + QuoteText(declared.formatWord) +
+                 ", which is not MA, DB or RI");
 }
 
 // The record's frequency in hertz; the text itself was checked on the record's first line, but
@@ -29,10 +28,8 @@ namespace {
 double FrequencyInHertz(const ReaderState& reader) {
   const double hertz = reader.record.frequency.value * reader.settings.frequencyMultiplier;
   if (std::isinf(hertz)) {
-    throw RunFailure{
-        FailureCode::kOverflow,
-        "frequency " + QuoteText(reader.record.frequencyText) + " is beyond the double range",
-        {}};
+    Fail(FailureCode::kOverflow,
+         "frequency " + QuoteText(reader.record.frequencyText) + " is beyond the double range");
   }
   return hertz;
 }
@@ -72,9 +69,8 @@ std::string Figure(double value) {
 // Adds the switch to run to an SDD21 failure of the first record, when its through paths look
 // like the other way's.
 void AdviseOnFailure(const ReaderState& reader, RunFailure& failure) {
-  // Only the first record is read in full: the other way's elements of a later one may be held
-  // as 0.
-  if (failure.code == FailureCode::kInvalidArgument && reader.records == 1 &&
+  // The other way's elements of a later record may be held as 0.
+  if (failure.code == FailureCode::kInvalidArgument && IsFirstRecord(reader, true) &&
       LooksNumberedTheOtherWay(FirstPointPaths(reader))) {
     failure.detail += "; " + SwitchAdvice(reader.settings.pairing.ports);
   }
@@ -237,8 +233,7 @@ std::string UnnamedPortsAdvice(const ReaderState& reader) {
   std::string advice = PortsFile(ports) +
                        " has no default pairs; name the ports of one lane with --ports A,B,C,D "
                        "(ports 1 to " +
-                       PortName(ports) +
-                       "), the input pair A (+), B (-) and the output pair C (+), D (-)";
+                       PortName(ports) + "), " + std::string(kPortsMeaning);
   const SuggestedLane lane = SuggestLane(ports, magnitude);
   if (!lane.found) {
     return advice +

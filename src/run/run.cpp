@@ -37,13 +37,18 @@ struct InputFile {
   static constexpr std::uint64_t kNotToTheEnd = ~std::uint64_t{0};
 };
 
-// The temporary result, removed on every way out but its commit.
+// The temporary result, removed on every way out but its commit. Where the system refuses to
+// remove it, `left` takes the words that name it, for the failure's report.
 struct PendingResult {
   ResultFile file;
-  PendingResult(const std::string& path, const InputFile& input)
-      : file(CreateResult(path, input.handle)) {}
+  std::string& left;
+  PendingResult(const std::string& path, const InputFile& input, std::string& leftWords)
+      : file(CreateResult(path, input.handle)), left(leftWords) {}
   ~PendingResult() {
     if (!file.temporaryPath.empty()) DiscardResult(file);
+    if (!file.leftPath.empty()) {
+      left = "; its temporary file " + file.leftPath + " is left: " + file.leftReason;
+    }
   }
   PendingResult(const PendingResult&) = delete;
   PendingResult& operator=(const PendingResult&) = delete;
@@ -123,12 +128,12 @@ Note MovedNote(const ResultFile& result) {
 }
 
 // The run of one file into the result file beside it: its own state, its own result, its own
-// failure.
-std::optional<RunFailure> ConvertIntoResultFile(RunState& state, Note& movedNote) {
+// failure; `left`, the words for a temporary file that could not be removed.
+std::optional<RunFailure> ConvertIntoResult(RunState& state, Note& movedNote, std::string& left) {
   const std::string& inputName = state.inputName;
   try {
     const InputFile input(inputName);
-    PendingResult result(DeriveResultName(inputName), input);
+    PendingResult result(DeriveResultName(inputName), input, left);
     WriteHeader(state.out, state.reader.settings.pairing);
     std::optional<RunFailure> inputFailure;
     try {
@@ -157,6 +162,14 @@ std::optional<RunFailure> ConvertIntoResultFile(RunState& state, Note& movedNote
   } catch (const std::bad_alloc&) {
     return NoResultFailure(inputName, "out of memory");
   }
+}
+
+// ConvertIntoResult, whose failure names a temporary file left behind.
+std::optional<RunFailure> ConvertIntoResultFile(RunState& state, Note& movedNote) {
+  std::string left;
+  std::optional<RunFailure> failure = ConvertIntoResult(state, movedNote, left);
+  if (failure) failure->detail += left;
+  return failure;
 }
 
 // Writes the rows held so far to standard output. Throws ResultFailure; the rows written before
