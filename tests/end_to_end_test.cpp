@@ -509,8 +509,10 @@ TEST(RealFiles, AFileOfMorePortsWithoutPairsIsRefusedWithALaneItsThroughPathsSug
     fs::copy_file(kData / "real" / file, folder / file);
     const Outcome outcome = RunProgram(folder, {file});
     EXPECT_EQ(outcome.status, 20) << file;
+    const std::string place =
+        kPosix ? "" : "; in Tarnwick.exe, give it in a shortcut's target or a console";
     EXPECT_EQ(outcome.errors, "tarnwick: failure 20: unsupported file: " + std::string(file) +
-                                  ": " + advice + "\n");
+                                  ": " + advice + place + "\n");
     EXPECT_FALSE(fs::exists(folder / (std::string(file) + ".csv"))) << file;
     EXPECT_TRUE(Leftovers(folder).empty()) << file;
   }

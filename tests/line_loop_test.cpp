@@ -8,6 +8,7 @@
 
 #include "failure/failure.h"
 #include "failure_of.h"
+#include "platform/platform.h"
 #include "run/record_row.h"
 #include "touchstone/line_kinds.h"
 
@@ -745,8 +746,8 @@ TEST(ConsumeInput, ReadsFilesOfMorePortsByTheirOwnCountAndLayout) {
        4, Ports{97, 3, 98, 99}, row},
       // Mixed-mode declarations of the file's own size: the file's element (2, 1), 1, is the
       // SDD21 of the pairs 1,2 and 3,4; an analyser's names in the usual order change nothing.
-      {two + "[Mixed-Mode Order] D1,2 D3,4 C1,2 C3,4 S5 S6\n" + WidePoint(6, {ElementOf(2, 1)}),
-       6, Ports{1, 2, 3, 4}, "1000000000,0\r\n"},
+      {two + "[Mixed-Mode Order] D1,2 D3,4 C1,2 C3,4 S5 S6\n" + WidePoint(6, {ElementOf(2, 1)}), 6,
+       Ports{1, 2, 3, 4}, "1000000000,0\r\n"},
       {two + "[Mixed-Mode Order] D1,2 D3,4 C1,2 C3,4 S5\n", 6, Ports{1, 2, 3, 4},
        "failure 20: unsupported file: board.s6p line 4: [Mixed-Mode Order] \"D1,2 D3,4 C1,2 C3,4 "
        "S5\" is not 6 different descriptors Dx,y, Cx,y or Sx of ports 1 to 6"},
@@ -787,11 +788,13 @@ TEST(ConsumeInput, ReadsFilesOfMorePortsByTheirOwnCountAndLayout) {
       {one + WidePoint(6, lanes), 6, std::nullopt,
        refused + advice +
            ": at the first point the through paths pair port 1 with 4 and 2 with 5, so convert "
-           "with --ports 1,2,4,5 for the lane of ports 1, 2, 4 and 5"},
+           "with --ports 1,2,4,5 for the lane of ports 1, 2, 4 and 5" +
+           std::string(SwitchPlace())},
       {one + WidePoint(6, {s51}), 6, std::nullopt,
        refused + advice +
            "; the through paths of its first point show no lane, so see which ports pair in the "
-           "file's comments or its maker's notes"},
+           "file's comments or its maker's notes" +
+           std::string(SwitchPlace())},
       {one + WidePoint(6, {s51}), 6, Ports{1, 2, 7, 8},
        refused + "--ports 1,2,7,8 names port 7, but this is a 6-port file, of ports 1 to 6"},
       {one + WidePoint(6, {s51}), 4, lane,
