@@ -1,8 +1,8 @@
 // The elementary functions of the SDD21 conversion. The Linux program takes them from the C
 // library, whose digits its results are defined by. The Windows program is 32-bit, and there
-// the C library's are several times slower (pow 118 ns against 14, cos and sin together 39
-// against 14, log 32 against 5), so it uses the conversion's own (own_maths.h), which agree
-// with glibc's to two units in the last place.
+// the C library's are several times slower (measured in doc/internals.md, "The Windows
+// program"), so it uses the conversion's own (own_maths.h), which agree with glibc's to two
+// units in the last place.
 #pragma once
 
 #include <cmath>
