@@ -8,16 +8,13 @@
 #include <cmath>
 
 #include "mixedmode/own_maths.h"
+#include "target/target.h"
 
 namespace tarnwick {
 
 // Whether the C library's functions are used: glibc's, whose digits define the results. The
 // 32-bit Windows program's library is the slow one.
-#ifdef __GLIBC__
-inline constexpr bool kLibraryMaths = true;
-#else
-inline constexpr bool kLibraryMaths = false;
-#endif
+inline constexpr bool kLibraryMaths = target::kGlibc;
 
 // 10 ^ y. Never fails; overflows to infinity.
 inline double TenToThe(double y) {
