@@ -653,7 +653,7 @@ TEST(Usage, TheLinuxProgramAnswersHelpAndVersion) {
   EXPECT_TRUE(fs::exists(folder / "--help.csv"));
 }
 
-TEST(Usage, TheWindowsProgramAnswersItsSwitchesInABoxOrOnARedirectedStandardOutput) {
+TEST(Usage, SwitchesAreAnsweredInABoxOrOnARedirectedStandardOutputOnWindows) {
   if (kPosix) GTEST_SKIP() << "the Linux program answers on standard output";
   const std::string usage = std::string(kWindowsUsage).substr(0, std::strlen(kWindowsUsage) - 1);
   const std::pair<const char*, std::string> cases[] = {
@@ -1484,7 +1484,7 @@ TEST(Results, TwoRunsOnOneResultNameLeaveOneWholeTable) {
   EXPECT_EQ(Leftovers(folder), std::vector<std::string>());
 }
 
-TEST(Results, AResultHeldOpenByAnotherProgramIsFoundBeforeAnyWork) {
+TEST(Results, AResultHeldOpenByAnotherProgramIsFoundBeforeAnyWorkOnWindows) {
   const char* holder = std::getenv("TARNWICK_HOLD_OPEN");
   if (holder == nullptr || kPosix) GTEST_SKIP() << "needs Wine and its program that holds a file";
   // Whatever the other program lets others do with the file, the rename would fail.

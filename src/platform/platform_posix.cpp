@@ -387,8 +387,8 @@ constexpr int kFolderOnly = O_PATH;  // needs no permission to read the folder
 constexpr int kFolderOnly = O_RDONLY;
 #endif
 
-// The folder that `path` names its file in: "." for a name without one.
-std::string FolderOf(const std::string& path) {
+// The folder to open for the file that `path` names: "." for a name without one.
+std::string FolderToOpen(const std::string& path) {
   const std::size_t nameStart = FileNameStart(path);
   return nameStart == 0 ? std::string(".") : path.substr(0, nameStart);
 }
@@ -481,7 +481,7 @@ void CheckReplaceable(int folder, const std::string& name, const std::string& pa
 
 ResultFile CreateResult(const std::string& path, FileHandle input) {
   const std::size_t nameStart = FileNameStart(path);
-  const std::string folderName = FolderOf(path);
+  const std::string folderName = FolderToOpen(path);
   const std::string name = path.substr(nameStart);
   int folder;
   do {
@@ -536,7 +536,7 @@ namespace {
 // renamed in it is there. Empty when it is still in its place.
 std::string MovedFolder(int folder, const std::string& path) {
   const std::size_t nameStart = FileNameStart(path);
-  const std::string folderName = FolderOf(path);
+  const std::string folderName = FolderToOpen(path);
   struct stat held;
   struct stat named;
   if (::fstat(folder, &held) != 0) return {};
@@ -555,7 +555,7 @@ std::string MovedFolder(int folder, const std::string& path) {
 }  // namespace
 
 void CommitResult(ResultFile& result) {
-  // No fsync: it cost more than a twentieth of the conversion's time. A close that fails may
+  // No fsync: what it cost the benchmark is in doc/internals.md. A close that fails may
   // still mean written data never reached the disk (NFS, quotas); that shows before the rename.
   const int fd = Descriptor(result.file);
   result.file = {};

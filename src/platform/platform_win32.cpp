@@ -258,10 +258,7 @@ std::vector<std::string> ExpandPattern(const std::string& name) {
   return names;
 }
 
-std::size_t FileNameStart(std::string_view path) {
-  const std::size_t separator = path.find_last_of("\\/:");
-  return separator == std::string_view::npos ? 0 : separator + 1;
-}
+std::size_t FileNameStart(std::string_view path) { return WindowsFileNameStart(path); }
 
 namespace {
 

@@ -49,7 +49,7 @@ void AtCurrentLine(RunState& state, Handle handle) {
 // holds it. The first record also gives the note on the port numbering.
 void CompleteRecord(RunState& state) {
   ReaderState& reader = state.reader;
-  if (reader.records == 1 && reader.settings.ports > 4 && !reader.declared.portsNamed) {
+  if (IsFirstRecord(reader, true) && reader.settings.ports > 4 && !reader.declared.portsNamed) {
     Refuse(state, UnnamedPortsAdvice(reader));
   }
   try {
@@ -62,7 +62,7 @@ void CompleteRecord(RunState& state) {
     }
     throw;
   }
-  if (reader.records == 1) state.note = PortNumberingNote(reader, state.inputName);
+  if (IsFirstRecord(reader, true)) state.note = PortNumberingNote(reader, state.inputName);
 }
 
 // Before the first record: a file of fewer than four ports is refused, and so are pairs named
@@ -169,10 +169,10 @@ void HandleLineInOrder(RunState& state, std::string_view line) {
         ReaderState& reader = state.reader;
         const int firstRow = reader.record.lineInRecord;
         const bool firstBegun = RowBegun(reader.record);
-        if (reader.records == 0 && AtRecordStart(reader.record)) CheckPortsBeforeData(state);
-        // The first record is read in full: its unused elements tell how the ports are numbered.
-        const bool completed =
-            reader.records == 0 ? FeedDataLine(reader, line) : FeedDataLineForSdd21(reader, line);
+        if (IsFirstRecord(reader, false) && AtRecordStart(reader.record))
+          CheckPortsBeforeData(state);
+        const bool completed = IsFirstRecord(reader, false) ? FeedDataLine(reader, line)
+                                                            : FeedDataLineForSdd21(reader, line);
         NoteRowLines(state, firstRow, firstBegun, completed);
         if (completed) CompleteRecord(state);
         break;
@@ -198,9 +198,8 @@ void HandleLineInOrder(RunState& state, std::string_view line) {
 // The plain step in the loop, for the line from `p` to the LF at `lf`. False when the line is
 // not plain, having changed nothing that the general step does not set again.
 bool TakePlainLine(RunState& state, const char* p, const char* lf) {
-  // The first record is read in full, and with it the first line, which may open with a
-  // byte-order mark or UTF-16 text.
-  if (state.reader.records == 0) return false;
+  // The first line, which may open with a byte-order mark or UTF-16 text, is in it.
+  if (IsFirstRecord(state.reader, false)) return false;
   const int row = state.reader.record.lineInRecord;
   const bool begun = RowBegun(state.reader.record);
   const PlainLine plain = PlainStep(state.reader, p, lf);

@@ -70,9 +70,8 @@ std::string Figure(double value) {
 // Adds the switch to run to an SDD21 failure of the first record, when its through paths look
 // like the other way's.
 void AdviseOnFailure(const ReaderState& reader, RunFailure& failure) {
-  // Only the first record is read in full: the other way's elements of a later one may be held
-  // as 0.
-  if (failure.code == FailureCode::kInvalidArgument && reader.records == 1 &&
+  // The other way's elements of a later record may be held as 0.
+  if (failure.code == FailureCode::kInvalidArgument && IsFirstRecord(reader, true) &&
       LooksNumberedTheOtherWay(FirstPointPaths(reader))) {
     failure.detail += "; " + SwitchAdvice(reader.settings.pairing.ports);
   }

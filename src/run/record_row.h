@@ -20,7 +20,8 @@ int AppendRecordRow(const ReaderState& reader, std::string& out);
 
 // How many shares of the read-ahead's memory its blocks leave to the rows the workers make of
 // them, and keep one: 1 for the table of SDD21 alone, whose rows are a tenth of the input's size;
-// more for wider rows, one more for every fifteen cells. Never fails.
+// more for wider rows, one more for every fifteen cells, each share beyond the first as much
+// room for rows as the blocks take. Never fails.
 unsigned ReadAheadShares(const Pairing& pairing);
 
 // What a note says of a cell left empty: the column's name and the record's frequency in hertz,

@@ -13,12 +13,11 @@
 #include "run/record_row.h"
 #include "run/result.h"
 #include "run/run_finder.h"
+#include "run/standard_input.h"
 #include "touchstone/line_kinds.h"
 
 namespace tarnwick {
 namespace {
-
-constexpr std::size_t kFlushBytes = std::size_t{256} << 10;
 
 // The open input, closed on every way out.
 struct InputFile {
@@ -52,12 +51,6 @@ struct PendingResult {
   }
   PendingResult(const PendingResult&) = delete;
   PendingResult& operator=(const PendingResult&) = delete;
-};
-
-// A failure of the result, not of the input: the table cannot be written whole, and nothing of
-// it is kept.
-struct ResultFailure {
-  RunFailure failure;
 };
 
 // Writes the rows held so far to the temporary result. Throws ResultFailure: the table cannot
@@ -170,54 +163,6 @@ std::optional<RunFailure> ConvertIntoResultFile(RunState& state, Note& movedNote
   std::optional<RunFailure> failure = ConvertIntoResult(state, movedNote, left);
   if (failure) failure->detail += left;
   return failure;
-}
-
-// Writes the rows held so far to standard output. Throws ResultFailure; the rows written before
-// stay written, as there is no earlier result to keep.
-void WriteOutputRows(std::string& rows) {
-  try {
-    WriteResult(StandardOutput(), rows, "standard output");
-  } catch (RunFailure& failure) {
-    throw ResultFailure{std::move(failure)};
-  }
-  rows.clear();
-}
-
-// The run of standard input into standard output: no result file, so nothing to create, rename
-// or remove, and the rows before a failure are written before it is reported.
-std::optional<RunFailure> ConvertStandardInput(RunState& state) {
-  try {
-    const FileHandle input = StandardInput();
-    WriteHeader(state.out, state.reader.settings.pairing);
-    std::optional<RunFailure> inputFailure;
-    try {
-      // Read in order even from a regular file: standard input begins where its position is.
-      BlockSteps reads;
-      reads.read = [&](char* buffer, std::size_t size) {
-        return ReadInput(input, buffer, size, state.inputName);
-      };
-      ConsumeBlocks(
-          state,
-          PipelineShapeFor(StampOf(input).size, ReadAheadShares(state.reader.settings.pairing)),
-          std::move(reads), [&] {
-            if (state.out.size() >= kFlushBytes) WriteOutputRows(state.out);
-          });
-      FinishInput(state);
-    } catch (const RunFailure& failure) {
-      inputFailure = failure;
-      if (state.reader.declared.refused) state.out.clear();
-    }
-    try {
-      WriteOutputRows(state.out);
-    } catch (const ResultFailure&) {
-      if (!inputFailure) throw;
-    }
-    return inputFailure;
-  } catch (const ResultFailure& failure) {
-    return failure.failure;
-  } catch (const std::bad_alloc&) {
-    return RunFailure{FailureCode::kReadOrWriteError, "out of memory", state.inputName};
-  }
 }
 
 // The run of one name, a file or standard input, with a state of its own, into the table that

@@ -153,8 +153,9 @@ void FindRuns(FoundRuns& found, std::string_view bytes) {
 }
 
 bool RunHolds(const ReaderState& reader, const FoundRuns& found) {
-  // The loop reads the first record itself, in full.
-  return reader.records != 0 && AtRecordStart(reader.record) && reader.settings == found.assumed;
+  // The loop reads the first record itself.
+  return !IsFirstRecord(reader, false) && AtRecordStart(reader.record) &&
+         reader.settings == found.assumed;
 }
 
 }  // namespace tarnwick

@@ -83,7 +83,7 @@ bool FeedWideLine(ReaderState& state, std::string_view line) {
   RecordInProgress& record = state.record;
   bool frequencyTaken = !AtRecordStart(record);
   // A file of more than four ports without pairs named keeps its first point for the advice.
-  const bool keep = kEveryCell && state.records == 0 && !state.declared.portsNamed;
+  const bool keep = kEveryCell && IsFirstRecord(state, false) && !state.declared.portsNamed;
   std::vector<double>& kept = state.declared.firstPoint;
   if (keep && !frequencyTaken) kept.assign(std::size_t(2 * ports * ports), 0.0);
   int row = record.lineInRecord;

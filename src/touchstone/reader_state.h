@@ -101,6 +101,13 @@ struct ReaderState {
 // value can fail. Never fails.
 void CompleteTriangle(SParamTable& table, MatrixFormat matrix, const Pairing& pairing);
 
+// The first record is read in full, every element converted, so that its through paths can say
+// how the ports are numbered: whether the record in hand is the first, the one being read or,
+// once `completed`, the one just completed. Never fails.
+inline bool IsFirstRecord(const ReaderState& state, bool completed) {
+  return state.records == (completed ? 1u : 0u);
+}
+
 // Takes `text`, read as `value`, as the frequency of the record being assembled. Never fails.
 inline void TakeFrequency(ReaderState& state, std::string_view text, NumberResult value) {
   state.record.frequencyText.assign(text);
