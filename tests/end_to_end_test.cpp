@@ -896,7 +896,7 @@ TEST(WindowsBoxes, ADropOrAConsoleShowsTheBoxAndARedirectedStandardErrorTheLines
     ASSERT_EQ(outcome.boxes.size(), c.box ? 1u : 0u) << c.what;
     if (c.box) {
       EXPECT_EQ(outcome.boxes[0].text,
-                "1 of 2 files did not convert:\n\nmissing.s4p\nfailure 10: cannot open input: no "
+                "2 files: 1 converted, 1 failed:\n\nmissing.s4p\nfailure 10: cannot open input: no "
                 "such file or\ndirectory")
           << c.what;
       EXPECT_EQ(outcome.boxes[0].icon, 0x10u) << c.what;
@@ -914,8 +914,9 @@ TEST(WindowsBoxes, NotesAloneGiveAWarningBoxWhereABoxIsShown) {
   EXPECT_EQ(dropped.status, 0);
   ASSERT_EQ(dropped.boxes.size(), 1u);
   EXPECT_EQ(dropped.boxes[0].icon, 0x30u);
-  EXPECT_EQ(dropped.boxes[0].text.rfind("1 of 2 files converted with a note:\n\ncrossed.s4p: ", 0),
-            0u)
+  EXPECT_EQ(
+      dropped.boxes[0].text.rfind("2 files converted, 1 of them with a note:\n\ncrossed.s4p: ", 0),
+      0u)
       << dropped.boxes[0].text;
   ExpectSameTable(ReadFile(folder / "crossed.csv"), std::string(kHeader) + "1000000000,-60\r\n",
                   "crossed.csv");
@@ -930,17 +931,33 @@ TEST(WindowsBoxes, NotesAloneGiveAWarningBoxWhereABoxIsShown) {
   EXPECT_TRUE(RunStarted(folder, {"a.s4p"}, Started::kDropped).boxes.empty());
 }
 
+TEST(WindowsBoxes, AFailedFileSaysHowManyRowsItsTableKept) {
+  if (kPosix) GTEST_SKIP() << "Windows message boxes";
+  const fs::path folder = NewFolder();
+  WriteFile(folder / "a.s4p", std::string(kGoodFile) + "1 x\r\n");
+  WriteFile(folder / "b.s4p", "# GHz S RI\r\n1 x\r\n");
+  const StartedOutcome dropped = RunStarted(folder, {"a.s4p", "b.s4p"}, Started::kDropped);
+  EXPECT_EQ(dropped.status, 12);
+  ASSERT_EQ(dropped.boxes.size(), 1u);
+  EXPECT_EQ(dropped.boxes[0].text,
+            "None of the 2 files converted:\n\na.s4p\n1 row written, then failure 12: type "
+            "mismatch: line\n7: \"x\" is not a number\n\nb.s4p\n0 rows written, then failure "
+            "12: type mismatch: line\n2: \"x\" is not a number");
+  ExpectSameTable(ReadFile(folder / "a.csv"), std::string(kHeader) + kGoodRow, "a.csv");
+  EXPECT_EQ(ReadFile(folder / "b.csv"), kHeader);
+}
+
 TEST(WindowsBoxes, ABadSwitchSaysThatNothingWasConvertedWithTheErrorIcon) {
   if (kPosix) GTEST_SKIP() << "Windows message boxes";
   const fs::path folder = NewFolder();
   WriteFile(folder / "a.s4p", kGoodFile);
   const StartedOutcome dropped =
-      RunStarted(folder, {"--ports", "1,2,5,4", "a.s4p"}, Started::kDropped);
+      RunStarted(folder, {"--ports", "1,2,2,4", "a.s4p"}, Started::kDropped);
   EXPECT_EQ(dropped.status, 2);
   ASSERT_EQ(dropped.boxes.size(), 1u);
   EXPECT_EQ(dropped.boxes[0].icon, 0x10u);
   EXPECT_EQ(dropped.boxes[0].text.rfind("Nothing was converted: a switch is wrong.\n\n--ports "
-                                        "\"1,2,5,4\": port 5 is not one of 1 to 4; ",
+                                        "\"1,2,2,4\": port 2 is named twice; ",
                                         0),
             0u)
       << dropped.boxes[0].text;
