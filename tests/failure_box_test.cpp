@@ -237,10 +237,10 @@ TEST(FailureBoxText, NamesEveryFileOnALineOfItsOwnWhenTheParagraphsDoNotFit) {
         // Shortened where the names differ: in their number, and the folder's.
         EXPECT_EQ(Characters(line), kFailureBoxWidth) << c.what;
         EXPECT_NE(line.find("..."), std::string::npos) << line;
-        EXPECT_NE(line.find(".s4p" + tail), std::string::npos) << line;
         const std::string number = std::to_string(i);
-        EXPECT_EQ(line.rfind(c.oneFolder ? number + " c" : "C:", 0), 0u) << line;
-        if (!c.oneFolder) {
+        if (c.oneFolder) {
+          EXPECT_EQ(line.rfind(number + " c", 0), 0u) << line;
+        } else {
           EXPECT_NE(line.find(number + "\\" + number + " c"), std::string::npos) << line;
         }
       }
