@@ -380,8 +380,8 @@ TEST(FailureBoxText, SaysHowManyRowsEachFailedFileLeft) {
             "failure 10: cannot open input: permission denied");
   const std::vector<std::string> lines =
       Lines(FailureBoxText(6, failures, {}, {CharacterWidth, 52, 6}));
-  EXPECT_EQ(lines[2], "a.s4p: 4 rows, then 12 type mismatch, line 9");
-  EXPECT_EQ(lines[3], "b.s4p: 1 row, then 18 incomplete record, line 3");
+  EXPECT_EQ(lines[2], "a.s4p: 12 type mismatch, line 9; 4 rows");
+  EXPECT_EQ(lines[3], "b.s4p: 18 incomplete record, line 3; 1 row");
   EXPECT_EQ(lines[4], "c.s4p: 10 cannot open input");
 }
 

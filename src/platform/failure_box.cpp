@@ -156,24 +156,29 @@ std::string MoreNotes(std::size_t more) {
   return "and " + std::to_string(more) + (more == 1 ? " more note" : " more notes");
 }
 
-// A failed file on one line: "NAME: N DESCRIPTION, line L", its name shortened to leave room,
-// told apart from `names`.
+// A failed file on one line: "NAME: N DESCRIPTION, line L; R rows", its name shortened to leave
+// room, told apart from `names`; the rows left only where the name keeps room to be read whole.
 std::string FailureLine(const FailedFile& file, std::string_view shared,
                         const std::vector<std::string_view>& names, const BoxRoom& room) {
   const RunFailure& failure = file.failure;
-  std::string tail = ": " + (file.rowsLeft ? Rows(*file.rowsLeft) + ", then " : std::string()) +
-                     std::to_string(static_cast<int>(failure.code)) + " " +
+  std::string tail = ": " + std::to_string(static_cast<int>(failure.code)) + " " +
                      std::string(FailureDescription(failure.code));
   if (failure.file == file.name && failure.line != 0) {
     tail += ", line " + std::to_string(failure.line);
+  }
+  const std::string_view name = std::string_view(file.name).substr(shared.size());
+  if (file.rowsLeft) {
+    const std::string withRows = tail + "; " + Rows(*file.rowsLeft);
+    if (room.measure(std::string(name) + withRows) <= room.lineWidth ||
+        room.measure(std::string(name) + tail) > room.lineWidth) {
+      tail = withRows;
+    }
   }
   const std::size_t tailWidth = room.measure(tail);
   const std::size_t least = room.measure(kLeastName);
   const std::size_t nameWidth =
       room.lineWidth > tailWidth + least ? room.lineWidth - tailWidth : least;
-  return ShortenInTheMiddle(ShortenApart(std::string_view(file.name).substr(shared.size()), names,
-                                         nameWidth, room.measure) +
-                                tail,
+  return ShortenInTheMiddle(ShortenApart(name, names, nameWidth, room.measure) + tail,
                             room.lineWidth, room.measure);
 }
 

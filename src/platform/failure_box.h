@@ -48,13 +48,14 @@ struct BoxRoom {
 // DESCRIPTION: line L: DETAIL", which names its file only where that is another file (the
 // result), its folder taken out of it, led by "R rows written, then " where a table was left),
 // after a blank line, or else one line for each file, "NAME: N DESCRIPTION, line L" (", line L"
-// only where the failure is at a line of that file; "NAME: R rows, then N ..." where a table was
-// left), as many as fit, then "and N more". Then, when there are notes, a blank line, "Notes:"
-// and the notes, "FILE: TEXT" each, or where those do not fit, for each text the files one a
-// line and the text once after them, as many as fit in a third of the lines (six at least),
-// then "and N more notes". With notes and no failures: "N files converted, K of them with a
-// note:" ("1 file converted, with a note:"), the folder once where all the noted files share
-// one, a blank line and the notes as below the failures, as many as fit. A note text that names
+// only where the failure is at a line of that file; "...; R rows" after it where a table was left
+// and the name can be read whole with it), as many as fit, then "and N more". Then, when there are
+// notes, a blank line, "Notes:" and the notes, "FILE: TEXT" each, or where those do not fit, for
+// each text the files one a line and the text once after them, as many as fit in a third of the
+// lines (six at least), then "and N more notes". With notes and no failures: "N files converted, K
+// of them with a note:" ("1 file converted, with a note:"), the folder once where all the noted
+// files share one, a blank line and the notes as below the failures, as many as fit. A note text
+// that names
 // --ports is followed by a line on how dropped files take the switch. Names are Windows paths
 // (separators \ and /); a name too long for its line keeps the part where it differs from the
 // other names (ShortenApart), and folders and any word longer than a line are shortened in the
