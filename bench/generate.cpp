@@ -3,8 +3,9 @@
 // "one-line", the same points and values with each point on one line, its rows joined by a
 // space; with "short-runs", the file that makes the read-ahead hold the most: one-line points of
 // single digits with a one-letter frequency, a keyword line after every second point, and a blank
-// line of a mebibyte less one space every 1.2 MB.
-//   tarnwick_generate RI|MA|DB MEGABYTES OUTPUT [one-line|short-runs]
+// line of a mebibyte less one space every 1.2 MB; with a port count PORTS, a file of that many
+// ports, each matrix row beginning a line, four pairs to a line.
+//   tarnwick_generate RI|MA|DB MEGABYTES OUTPUT [one-line|short-runs|PORTS]
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -43,9 +44,12 @@ void WriteShortRuns(std::FILE* out, double target, std::mt19937_64& random) {
 
 int main(int argc, char** argv) {
   const std::string layout = argc == 5 ? argv[4] : "";
-  if (argc != 4 && !(argc == 5 && (layout == "one-line" || layout == "short-runs"))) {
-    std::fprintf(stderr,
-                 "usage: tarnwick_generate RI|MA|DB MEGABYTES OUTPUT [one-line|short-runs]\n");
+  const int ports = layout.empty() || layout == "one-line" || layout == "short-runs"
+                        ? 4
+                        : std::atoi(layout.c_str());
+  if (argc != 4 && !(argc == 5 && ports >= 1 && ports <= 99)) {
+    std::fprintf(
+        stderr, "usage: tarnwick_generate RI|MA|DB MEGABYTES OUTPUT [one-line|short-runs|PORTS]\n");
     return 2;
   }
   const std::string format = argv[1];
@@ -68,23 +72,25 @@ int main(int argc, char** argv) {
   char line[512];
   while (written < target) {
     frequency += 0.01;
-    for (int row = 1; row <= 4; ++row) {
-      std::size_t at = 0;
-      const auto put = [&](int count) { at += static_cast<std::size_t>(count); };
-      if (row == 1) put(std::snprintf(line, sizeof line, "%.6f", frequency));
-      for (int pair = 0; pair < 4; ++pair) {
-        double a = unit(random);
-        double b = unit(random);
-        if (format == "MA") a = std::abs(a), b *= 180;
-        if (format == "DB") a = -60 * std::abs(a), b *= 180;
-        put(std::snprintf(line + at, sizeof line - at, pair % 2 == 0 ? " %.6e %.9f" : " %.9f %.6e",
-                          a, b));
+    for (int row = 1; row <= ports; ++row) {
+      for (int first = 0; first < ports; first += 4) {
+        std::size_t at = 0;
+        const auto put = [&](int count) { at += static_cast<std::size_t>(count); };
+        if (row == 1 && first == 0) put(std::snprintf(line, sizeof line, "%.6f", frequency));
+        for (int pair = 0; pair < 4 && first + pair < ports; ++pair) {
+          double a = unit(random);
+          double b = unit(random);
+          if (format == "MA") a = std::abs(a), b *= 180;
+          if (format == "DB") a = -60 * std::abs(a), b *= 180;
+          put(std::snprintf(line + at, sizeof line - at,
+                            pair % 2 == 0 ? " %.6e %.9f" : " %.9f %.6e", a, b));
+        }
+        put(std::snprintf(line + at, sizeof line - at, "\r\n"));
+        // The same number of points either way: the size counts the four-line layout.
+        written += static_cast<double>(at);
+        if (oneLine && row != 4) at -= 2;
+        std::fwrite(line, 1, at, out);
       }
-      put(std::snprintf(line + at, sizeof line - at, "\r\n"));
-      // The same number of points either way: the size counts the four-line layout.
-      written += static_cast<double>(at);
-      if (oneLine && row != 4) at -= 2;
-      std::fwrite(line, 1, at, out);
     }
   }
   return std::fclose(out) == 0 ? 0 : 1;

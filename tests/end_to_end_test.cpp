@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #ifdef __linux__
 #include <linux/fs.h>
+#include <sys/mount.h>
 #endif
 #include <sys/ioctl.h>
 #include <sys/resource.h>
@@ -316,7 +317,7 @@ std::string NoteFor(const std::string& name) {
   if (name == "agilent_n5225a_load_true_mode_mixed_hz_ri") {
     return "tarnwick: note: " + name +
            ".s4p: the comments before the option line declare mixed-mode data; SDD21 is their "
-           "Sdd21, S31 of the file (row 3, pair 1)\n";
+           "Sdd21, S31 of the file (row 3, column 1)\n";
   }
   if (name != "minicircuits_zx10q_mhz_db_nonascii") return "";
   return "tarnwick: note: " + name +
@@ -531,7 +532,7 @@ TEST(RealFiles, GiveTheTermsAskedForWithTheirPhase) {
        {"--params", "sdd21,sdd11,scd21,scc22", "--phase"},
        "tarnwick: note: " + mixed +
            ".s4p: the comments before the option line declare mixed-mode data; each term is "
-           "their element of its name, as SDD21 is their Sdd21, S31 of the file (row 3, pair "
+           "their element of its name, as SDD21 is their Sdd21, S31 of the file (row 3, column "
            "1)\n"},
   };
   const fs::path folder = NewFolder();
@@ -636,7 +637,7 @@ TEST(Usage, TheLinuxProgramAnswersHelpAndVersion) {
   EXPECT_TRUE(fs::exists(folder / "--help.csv"));
 }
 
-TEST(Usage, TheWindowsProgramAnswersItsSwitchesInABoxOrOnARedirectedStandardOutput) {
+TEST(Usage, SwitchesAreAnsweredInABoxOrOnARedirectedStandardOutputOnWindows) {
   if (kPosix) GTEST_SKIP() << "the Linux program answers on standard output";
   const std::string usage = std::string(kWindowsUsage).substr(0, std::strlen(kWindowsUsage) - 1);
   const std::pair<const char*, std::string> cases[] = {
@@ -952,12 +953,12 @@ TEST(WindowsBoxes, ABadSwitchSaysThatNothingWasConvertedWithTheErrorIcon) {
   const fs::path folder = NewFolder();
   WriteFile(folder / "a.s4p", kGoodFile);
   const StartedOutcome dropped =
-      RunStarted(folder, {"--ports", "1,2,2,4", "a.s4p"}, Started::kDropped);
+      RunStarted(folder, {"--ports", "1,2,100,4", "a.s4p"}, Started::kDropped);
   EXPECT_EQ(dropped.status, 2);
   ASSERT_EQ(dropped.boxes.size(), 1u);
   EXPECT_EQ(dropped.boxes[0].icon, 0x10u);
   EXPECT_EQ(dropped.boxes[0].text.rfind("Nothing was converted: a switch is wrong.\n\n--ports "
-                                        "\"1,2,2,4\": port 2 is named twice; ",
+                                        "\"1,2,100,4\": port 100 is not one of 1 to 99; ",
                                         0),
             0u)
       << dropped.boxes[0].text;
@@ -1484,7 +1485,7 @@ TEST(Results, TwoRunsOnOneResultNameLeaveOneWholeTable) {
   EXPECT_EQ(Leftovers(folder), std::vector<std::string>());
 }
 
-TEST(Results, AResultHeldOpenByAnotherProgramIsFoundBeforeAnyWork) {
+TEST(Results, AResultHeldOpenByAnotherProgramIsFoundBeforeAnyWorkOnWindows) {
   const char* holder = std::getenv("TARNWICK_HOLD_OPEN");
   if (holder == nullptr || kPosix) GTEST_SKIP() << "needs Wine and its program that holds a file";
   // Whatever the other program lets others do with the file, the rename would fail.
@@ -1582,6 +1583,26 @@ TEST(Results, AResultMarkedUnreplaceableIsFoundBeforeAnyWork) {
     EXPECT_EQ(ReadFile(folder / "board.csv"), kEarlierResult) << c.what;
     EXPECT_EQ(Leftovers(folder), std::vector<std::string>()) << c.what;
   }
+}
+
+TEST(Results, AMountedResultIsFoundBeforeAnyWork) {
+  if (!kPosix) GTEST_SKIP() << "mounts a file on Linux";
+  const fs::path folder = NewFolder();
+  WriteFile(folder / "board.s4p", kGoodFile);
+  WriteFile(folder / "board.csv", kEarlierResult);
+  WriteFile(folder.string() + ".mounted", "mounted\n");
+  if (mount((folder.string() + ".mounted").c_str(), (folder / "board.csv").c_str(), nullptr,
+            MS_BIND, nullptr) != 0) {
+    GTEST_SKIP() << "mount --bind is refused here: " << std::strerror(errno);
+  }
+  const Outcome outcome = RunProgram(folder, {"board.s4p"});
+  umount((folder / "board.csv").c_str());
+  EXPECT_EQ(outcome.status, 11);
+  EXPECT_EQ(outcome.errors,
+            "tarnwick: failure 11: cannot create result: board.csv: it is a mount point\n");
+  EXPECT_EQ(ReadFile(folder / "board.csv"), kEarlierResult);
+  EXPECT_EQ(ReadFile(folder.string() + ".mounted"), "mounted\n");
+  EXPECT_EQ(Leftovers(folder), std::vector<std::string>());
 }
 #endif
 
@@ -1901,6 +1922,40 @@ TEST(Results, AResultFollowsItsFolderMovedDuringTheRun) {
     EXPECT_EQ(Leftovers(folder / "d2"), std::vector<std::string>()) << c.what;
   }
 }
+
+#ifdef __linux__
+TEST(Results, AFolderMadeUnremovableDuringTheRunIsNamedWithTheTemporaryFileLeft) {
+  if (!kPosix) GTEST_SKIP() << "preloads a library into a Linux program";
+  for (const int flag : {FS_APPEND_FL, FS_IMMUTABLE_FL}) {
+    const fs::path folder = NewFolder();
+    const fs::path mark = MarkFor(folder);
+    WriteFile(folder / "board.s4p", kGoodFile);
+    WriteFile(folder / "board.csv", kEarlierResult);
+    // The run waits in the close of its temporary file while the folder is marked.
+    const pid_t child = StartProgram(folder, {"board.s4p"}, ErrorsPath(folder),
+                                     Fault("slow-close") + " TARNWICK_FAULT_MARK=" + mark.string());
+    ASSERT_GE(child, 0);
+    EXPECT_TRUE(WaitForMark(mark)) << flag;
+    std::vector<std::string> left;
+    int status = 0;
+    {
+      const AttributeFlags flags(folder, flag);
+      fs::remove(mark);
+      status = WaitFor(child);
+      if (!flags.set) GTEST_SKIP() << "the system sets no attribute flags here";
+      left = Leftovers(folder);
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 19) << flag << " " << status;
+    ASSERT_EQ(left.size(), 1U) << flag;
+    EXPECT_EQ(ReadFile(ErrorsPath(folder)),
+              "tarnwick: failure 19: read or write error: board.csv: operation not permitted; no "
+              "result was written; its temporary file " +
+                  left[0] + " is left: operation not permitted\n")
+        << flag;
+    EXPECT_EQ(ReadFile(folder / "board.csv"), kEarlierResult) << flag;
+  }
+}
+#endif
 
 TEST(Results, AnotherUsersResultInAStickyFolderIsFoundBeforeAnyWork) {
   if (!kPosix || geteuid() != 0) GTEST_SKIP() << "gives files to other users, as root";

@@ -572,7 +572,7 @@ TEST(ConsumeInput, ReadsTheElementsThatTheCommentsBeforeTheOptionLineDeclare) {
     EXPECT_EQ(
         FormatNote(MixedModeNote(state.reader, state.inputName)),
         std::string("note: board.s4p: the comments before the option line declare "
-                    "mixed-mode data; SDD21 is their Sdd21, S31 of the file (row 3, pair 1)") +
+                    "mixed-mode data; SDD21 is their Sdd21, S31 of the file (row 3, column 1)") +
             (ports == kDefaultPorts
                  ? ""
                  : "; --ports 1,2,3,4 does not apply to the analyser's logical ports"));
@@ -760,7 +760,7 @@ TEST(ConsumeInput, ReadsFilesOfMorePortsByTheirOwnCountAndLayout) {
        "failure 14: overflow: board.s6p line 3: \"1e999\" is beyond the double range"},
       {two + "[Reference] 50 50 50 50 50 75\n", 6, lane,
        "failure 20: unsupported file: board.s6p line 4: the ports' reference impedances differ "
-       "(50, 50, 50, 50, 50, 75 ohms); (S21 - S41 - S23 + S43) / 2 is the differential "
+       "(50, 50, 50, 50, 50, 75 ohms); (S51 - S61 - S52 + S62) / 2 is the differential "
        "insertion loss only when all 6 ports share one reference impedance"},
       {two + "[Reference] 50 50 50 50 50 50 50\n", 6, lane,
        "failure 13: index out of range: board.s6p line 4: \"50\" is [Reference] value 7; a "
@@ -845,6 +845,113 @@ TEST(ConsumeInput, TakesLinearTimeOverLoneCarriageReturns) {
     expected += "1,-6.02059991327962\r\n";
   }
   EXPECT_EQ(Convert(input + "\n"), expected);
+}
+
+// What the run of `input` with `ports` says: its failure, or its notes, one a line.
+std::string MessagesOf(const std::string& input, Ports ports) {
+  RunState state;
+  state.inputName = "board.s4p";
+  state.reader.settings.pairing = SingleEndedPairing(ports);
+  const auto failure = FailureOf([&] {
+    ConsumeInput(state, input);
+    FinishInput(state);
+  });
+  if (failure) return FormatFailure(*failure);
+  std::string messages;
+  for (const Note& note : {state.note, MixedModeNote(state.reader, state.inputName)}) {
+    if (!note.text.empty()) messages += FormatNote(note) + "\n";
+  }
+  return messages;
+}
+
+TEST(ConsumeInput, NamesTheElementsThatThePairingReadsInEveryMessage) {
+  // A point in RI whose row r holds rows[r - 1] in each of its four pairs.
+  const auto point = [](const char* row1, const char* row2, const char* row3, const char* row4) {
+    std::string text = "1";
+    for (const char* row : {row1, row2, row3, row4}) {
+      text += std::string(" ") + row + " " + row + " " + row + " " + row + "\n";
+    }
+    return text;
+  };
+  const Ports straight{1, 2, 3, 4};
+  const std::string header = "[Version] 2.0\n# GHz S RI R 50\n[Number of Ports] 4\n";
+  const std::string mixed = kMixedModeBlock;
+  struct Case {
+    const char* what;
+    std::string input;
+    Ports ports;
+    std::string messages;
+  };
+  const std::string reference =
+      "failure 20: unsupported file: board.s4p line 4: the ports' reference impedances differ "
+      "(50, 75, 50, 50 ohms); ";
+  const std::string referenceEnd =
+      " is the differential insertion loss only when all four ports share one reference "
+      "impedance";
+  const std::string unequal = header + "[Reference] 50 75 50 50\n";
+  const std::string zeros = point("0 0", "0 0", "0 0", "0 0");
+  const std::string huge = point("0 0", "1e308 0", "1e308 0", "-1e308 0");
+  const Case cases[] = {
+      {"reference, default", unequal, kDefaultPorts,
+       reference + "(S21 - S41 - S23 + S43) / 2" + referenceEnd},
+      {"reference, 1,2,3,4", unequal, straight,
+       reference + "(S31 - S41 - S32 + S42) / 2" + referenceEnd},
+      {"reference, mixed-mode", mixed + unequal, kDefaultPorts,
+       "failure 20: unsupported file: board.s4p line 8: the ports' reference impedances differ "
+       "(50, 75, 50, 50 ohms); SDD21, S31 of the file," +
+           referenceEnd},
+      // What SDD21 reads is known once the keywords after [Reference] are read; its failure
+      // still comes first.
+      {"reference, then [Mixed-Mode Order]",
+       unequal + "[Mixed-Mode Order] D1,3 D2,4 C1,3 C2,4\n" + DistinctPoint(), kDefaultPorts,
+       reference + "SDD21, S21 of the file," + referenceEnd},
+      {"reference, then a bad keyword", unequal + "[Matrix Format] Diagonal\n" + DistinctPoint(),
+       straight, reference + "(S31 - S41 - S32 + S42) / 2" + referenceEnd},
+      {"zero, default", header + zeros, kDefaultPorts,
+       "failure 15: invalid argument: board.s4p line 7: the SDD21 magnitude is zero; S21, S41, "
+       "S23 and S43 are all zero: the through paths may be S31 and S42 (ports 1-2 in, 3-4 out), "
+       "which this pairing reads as isolation"},
+      {"zero, 1,2,3,4", header + zeros, straight,
+       "failure 15: invalid argument: board.s4p line 7: the SDD21 magnitude is zero; S31, S41, "
+       "S32 and S42 are all zero: the through paths may be S21 and S43 (ports 1-3 in, 2-4 out), "
+       "which this pairing reads as isolation"},
+      {"zero, mixed-mode", mixed + header + zeros, kDefaultPorts,
+       "failure 15: invalid argument: board.s4p line 11: the SDD21 magnitude is zero; S31, "
+       "which the file declares as its SDD21, is zero"},
+      {"sum, default", header + huge, kDefaultPorts,
+       "failure 14: overflow: board.s4p line 7: the sum of S21, S41, S23 and S43 is beyond the "
+       "double range"},
+      {"sum, 1,2,3,4", header + huge, straight,
+       "failure 14: overflow: board.s4p line 7: the sum of S31, S41, S32 and S42 is beyond the "
+       "double range"},
+      // A mixed-mode file's SDD21 is one element: no sum.
+      {"sum, mixed-mode", mixed + header + huge, kDefaultPorts,
+       "failure 14: overflow: board.s4p line 11: the square of the differential element is "
+       "beyond the double range"},
+      {"note, default",
+       header + "1 0 0 0 0 0 0 0 0\n0.001 0 0 0 0 0 0 0\n1 0 0 0 0 0 0 0\n0 0 1 0 0.001 0 0 0\n",
+       kDefaultPorts,
+       "note: board.s4p: the through paths look like S31 and S42 (ports 1 and 2 at one end, 3 "
+       "and 4 at the other); |S31| + |S42| is 2 against 0.002 for |S21| + |S43| at the first "
+       "point, so this SDD21 is a coupling value: convert again with --ports 1,2,3,4 for the "
+       "insertion loss\n"},
+      {"note, 1,2,3,4",
+       header + "1 0 0 0 0 0 0 0 0\n1 0 0 0 0 0 0 0\n0.001 0 0 0 0 0 0 0\n0 0 0.001 0 1 0 0 0\n",
+       straight,
+       "note: board.s4p: the through paths look like S21 and S43 (ports 1 and 3 at one end, 2 "
+       "and 4 at the other); |S21| + |S43| is 2 against 0.002 for |S31| + |S42| at the first "
+       "point, so this SDD21 is a coupling value: convert again with --ports 1,3,2,4 for the "
+       "insertion loss\n"},
+      {"mixed-mode note, single-ended", header + DistinctPoint(), kDefaultPorts, ""},
+      {"mixed-mode note, default", mixed + header + DistinctPoint(), kDefaultPorts,
+       "note: board.s4p: the comments before the option line declare mixed-mode data; SDD21 is "
+       "their Sdd21, S31 of the file (row 3, column 1)\n"},
+      {"mixed-mode note, 1,2,3,4", mixed + header + DistinctPoint(), straight,
+       "note: board.s4p: the comments before the option line declare mixed-mode data; SDD21 is "
+       "their Sdd21, S31 of the file (row 3, column 1); --ports 1,2,3,4 does not apply to the "
+       "analyser's logical ports\n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(MessagesOf(c.input, c.ports), c.messages) << c.what;
 }
 
 }  // namespace

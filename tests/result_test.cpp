@@ -104,11 +104,11 @@ TEST(WriteHeader, NamesEachColumnOfTheTableAsked) {
     EXPECT_EQ(out, std::string(c.header) + "\r\n");
   }
   // An empty cell is a comma alone.
-  std::string row;
-  AppendCell(row, -3.5);
-  AppendCell(row, std::numeric_limits<double>::quiet_NaN());
-  AppendCell(row, 0);
-  EXPECT_EQ(row, ",-3.5,,0");
+  char row[3 * (kNumberRoom + 1)];
+  char* w = WriteCell(row, -3.5);
+  w = WriteCell(w, std::numeric_limits<double>::quiet_NaN());
+  w = WriteCell(w, 0);
+  EXPECT_EQ(std::string(row, w), ",-3.5,,0");
 }
 
 TEST(ReadTermName, TakesTheSixteenTermsInAnyCase) {

@@ -11,7 +11,9 @@
 #include "failure/failure.h"
 #include "failure_of.h"
 #include "run/line_loop.h"
+#include "run/record_row.h"
 #include "run/run.h"
+#include "touchstone/line_kinds.h"
 
 namespace tarnwick {
 namespace {
@@ -28,10 +30,12 @@ std::string Outcome(const RunState& state, const std::optional<RunFailure>& fail
 // with the settings of `settings`: the state before the block, or the state after the first.
 enum class Settings { kNone, kCurrent, kAfterFirstBlock };
 std::string Convert(std::string_view input, std::size_t block, Settings settings,
-                    const TableRequest& request = {}) {
+                    const TableRequest& request = {}, int ports = 4) {
   RunState state;
   state.inputName = "board.s4p";
   state.reader.settings.pairing = SingleEndedPairing(request);
+  state.reader.declared.portsNamed = true;
+  SetPortCount(state.reader, ports);
   FoundRuns found;
   LineSettings first;
   const auto failure = FailureOf([&] {
@@ -174,6 +178,72 @@ TEST(FindRuns, GivesWhatReadingEveryLineGives) {
   }
 }
 
+// A file of `ports` ports and `records` records in RI: four pairs a line, a row a line, or in
+// Touchstone 2 values running on over lines of any length; with `fault`, a bad value or one too
+// many halfway.
+std::string GenerateWide(unsigned seed, int ports, int records, int layout, Fault fault) {
+  std::mt19937 random(seed);
+  std::string text =
+      layout == 2 ? "[Version] 2.0\n# GHz S RI\n[Number of Ports] " + std::to_string(ports) + "\n"
+                  : "# GHz S RI\n";
+  for (int record = 0; record < records; ++record) {
+    std::string line = std::to_string(record + 1) + ".5";
+    int onLine = 0;
+    for (int value = 0; value < 2 * ports * ports; ++value) {
+      const int inRow = value % (2 * ports);
+      const bool breakHere = layout == 0   ? inRow % 8 == 0 && onLine != 0
+                             : layout == 1 ? inRow == 0 && onLine != 0
+                                           : random() % 9 == 0;
+      if (breakHere) {
+        text += line + (random() % 20 == 0 ? " ! note\r\n" : "\r\n");
+        line.clear();
+        onLine = 0;
+      }
+      char number[32];
+      std::snprintf(number, sizeof number, " %.6f", double(random() % 2000) / 1000.0 - 1);
+      line += number;
+      ++onLine;
+    }
+    if (record == records / 2 && fault == Fault::kBadValue) line += " 0.5";
+    if (record == records / 2 && fault == Fault::kOverflow) line += " 1e999";
+    text += line + "\n";
+  }
+  return text;
+}
+
+TEST(FindRuns, GivesWhatReadingEveryLineGivesInFilesOfMorePorts) {
+  const TableRequest pairs{{Ports{1, 2, 5, 6}}};
+  for (const int ports : {6, 8, 16}) {
+    for (const int layout : {0, 1, 2}) {
+      for (const Fault fault : {Fault::kNone, Fault::kBadValue, Fault::kOverflow}) {
+        const std::string input = GenerateWide(unsigned(ports + layout), ports, 60, layout, fault);
+        const std::string expected = Convert(input, 1 << 20, Settings::kNone, pairs, ports);
+        for (const std::size_t block : {97U, 1000U, 4096U, 65536U}) {
+          for (const Settings settings : {Settings::kCurrent, Settings::kAfterFirstBlock}) {
+            ASSERT_EQ(Convert(input, block, settings, pairs, ports), expected)
+                << ports << " ports, layout " << layout << ", fault " << int(fault)
+                << ", blocks of " << block;
+          }
+        }
+      }
+    }
+  }
+  // The rows of a record look alike, but a run begins only at a record's own first line.
+  const std::string input = GenerateWide(1, 8, 40, 0, Fault::kNone);
+  ReaderState reader;
+  reader.settings.pairing = SingleEndedPairing(pairs);
+  SetPortCount(reader, 8);
+  reader.settings.format = DataFormat::kRealImaginary;
+  for (std::size_t from = 20; from < 2000; from += 97) {
+    FoundRuns ahead;
+    ahead.assumed = reader.settings;
+    FindRuns(ahead, std::string_view(input).substr(from));
+    ASSERT_FALSE(ahead.runs.empty()) << from;
+    // Only a record's first line is led by its frequency; every other by a space.
+    EXPECT_NE(*ahead.runs[0].begin, ' ') << from;
+  }
+}
+
 TEST(FindRuns, FindsRunsOfWholeRecordsAndNothingWhereTheyCannotHold) {
   const std::string record =
       "1 0 0 0 0 0 0 0 0\n1 0 0 0 0 0 0 0\n0 0 0 0 0 0 0 0\n0 0 0 0 0 0 0 0\n";
@@ -198,7 +268,7 @@ TEST(FindRuns, FindsRunsOfWholeRecordsAndNothingWhereTheyCannotHold) {
   EXPECT_TRUE(ahead.runs.empty());
 }
 
-TEST(FindRuns, HoldsAtMostHalfItsBlockWhateverTheBlockHolds) {
+TEST(FindRuns, HoldsABoundedShareOfItsBlockWhateverTheBlockHolds) {
   // Short records that give many rows and many runs: one-line points of single digits, a keyword
   // line after every second point, and a blank line of nearly a mebibyte among them; read for
   // SDD21, and for every term, whose rows are longer than the records.
@@ -227,7 +297,10 @@ TEST(FindRuns, HoldsAtMostHalfItsBlockWhateverTheBlockHolds) {
       FindRuns(ahead, std::string_view(input).substr(block, block));
       EXPECT_GT(ahead.runs.size(), 10U) << columns << " columns, blocks of " << block;
       const std::size_t held = ahead.runs.capacity() * sizeof(FoundRun) + ahead.out.capacity();
-      EXPECT_LE(held, block / 2) << columns << " columns, blocks of " << block;
+      // The rows' shares of the read-ahead, and half a block more for the rest.
+      const std::size_t shares = ReadAheadShares(SingleEndedPairing(request));
+      EXPECT_LE(held, block * (shares - 1) + block / 2)
+          << columns << " columns, blocks of " << block;
       EXPECT_EQ(Convert(input, block, Settings::kCurrent, request), expected)
           << columns << " columns, blocks of " << block;
     }

@@ -5,10 +5,11 @@
 # `wc -l`, and its time on one, four and eight cores with the scaling between them, each the best
 # of five runs taken in turn with the others; then the same for a 10 MB file; then the same points
 # of RI and MA with each point on one line, with their time against the four-line file's, on
-# eight cores and on one; then the pairs 1,2 and 3,4 (--ports 1,2,3,4) and a mixed-mode file
-# against the default, on all cores and on one; then the peak memory and time on one, two, four
-# and eight cores of the file that makes the read-ahead hold the most; then the hot functions'
-# Google Benchmark. Where
+# eight cores and on one; then the pairs 1,2 and 3,4 (--ports 1,2,3,4), SDD21, SDD11 and SCD21,
+# all sixteen terms with their phase, and a mixed-mode file against the default, on all cores and
+# on one; then .s8p and .s16p files against the four-port file per byte, and a .s99p's memory;
+# then the peak memory and time on one, two, four and eight cores of the file that makes the
+# read-ahead hold the most; then the hot functions' Google Benchmark. Where
 # Wine and mingw-w64 are installed it also builds Tarnwick.exe and times it under Wine on the
 # same files in the same run, on eight cores and on one, against the Linux program.
 # Not a test: CI does not run it. Needs /usr/bin/time, Debian's libbenchmark-dev, eight cores
@@ -127,7 +128,8 @@ done
 echo
 # Other pairs against the default on the same 1 GB files, and a mixed-mode file (the same points
 # after an analyser's Measurements block, which makes their S31 the value) against the file
-# read single-ended: on all cores and on one. The two runs alternate, five times each, and the
+# read single-ended; the three terms an engineer reads first, and all sixteen with their phase,
+# against SDD21 alone: on all cores and on one. The two runs alternate, five times each, and the
 # best of each is taken, so that a drift of the shared machine's speed weighs on both alike.
 against() { # RUN1 -- RUN2: the best seconds of each, alternating
   local one=() two=() best1=1e9 best2=1e9
@@ -149,10 +151,11 @@ against() { # RUN1 -- RUN2: the best seconds of each, alternating
   done
   echo "$best1 $best2"
 }
-printf '%-24s %10s %16s %16s\n' pairs seconds "x default" "x on one core"
+printf '%-32s %10s %16s %16s\n' pairs seconds "x default" "x on one core"
+every=SDD11,SDD12,SDD21,SDD22,SDC11,SDC12,SDC21,SDC22,SCD11,SCD12,SCD21,SCD22,SCC11,SCC12,SCC21,SCC22
 for format in RI MA DB; do
   file="$data/bench_${format}_${size}.s4p"
-  variants=("--ports 1,2,3,4")
+  variants=("--ports 1,2,3,4" "--params SDD21,SDD11,SCD21" "--params $every --phase")
   if [ "$format" = RI ]; then
     mixed="$data/bench_${format}_${size}_mixed_mode.s4p"
     [ -f "$mixed" ] || { printf '!S4P File: Measurements: <Sdd11,Sdc11,Sdd12,Sdc12>,\r\n!<Scd11,Scc11,Scd12,Scc12>,\r\n!<Sdd21,Sdc21,Sdd22,Sdc22>,\r\n!<Scd21,Scc21,Scd22,Scc22>:\r\n'; cat "$file"; } >"$mixed"
@@ -162,8 +165,30 @@ for format in RI MA DB; do
     if [ "$variant" = mixed-mode ]; then run=(build-bench/tarnwick "$mixed"); else run=(build-bench/tarnwick $variant "$file"); fi
     read -r default convert < <(against build-bench/tarnwick "$file" -- "${run[@]}")
     read -r singleDefault single < <(against taskset -c 0 build-bench/tarnwick "$file" -- taskset -c 0 "${run[@]}")
-    awk -v f="$format $variant" -v t="$convert" -v d="$default" -v s="$single" \
-      -v sd="$singleDefault" 'BEGIN { printf "%-24s %10.3f %16.2f %16.2f\n", f, t, t / d, s / sd }'
+    label=$variant
+    [ "$variant" != "--params $every --phase" ] || label="--params (all 16) --phase"
+    awk -v f="$format $label" -v t="$convert" -v d="$default" -v s="$single" \
+      -v sd="$singleDefault" 'BEGIN { printf "%-32s %10.3f %16.2f %16.2f\n", f, t, t / d, s / sd }'
+  done
+done
+echo
+# Files of more ports against the four-port file of the same size, so per byte: the .s8p and
+# .s16p of RI, MA and DB with the pairs of their first lane, on all cores and on one, alternating
+# as above, and their peak memory; and the peak memory of a 99-port file.
+printf '%-12s %8s %10s %16s %16s %12s\n' ports MB seconds "x four-port" "x on one core" "peak memory"
+for format in RI MA DB; do
+  four="$data/bench_${format}_${size}.s4p"
+  for ports in 8 16 99; do
+    file="$data/bench_${format}_${size}.s${ports}p"
+    [ "$ports" != 99 ] || [ "$format" = RI ] || continue
+    [ -f "$file" ] || build-bench/bench/tarnwick_generate "$format" "$size" "$file" "$ports"
+    run=(build-bench/tarnwick --ports "1,2,$((ports / 2 + 1)),$((ports / 2 + 2))" "$file")
+    read -r default convert < <(against build-bench/tarnwick "$four" -- "${run[@]}")
+    read -r singleDefault single < <(against taskset -c 0 build-bench/tarnwick "$four" -- taskset -c 0 "${run[@]}")
+    peak=$(/usr/bin/time -f %M -o /dev/stdout "${run[@]}" 2>/dev/null)
+    awk -v f="$format $ports" -v b="$(stat -c %s "$file")" -v t="$convert" -v d="$default" \
+      -v s="$single" -v sd="$singleDefault" -v m="$peak" 'BEGIN {
+      printf "%-12s %8.0f %10.3f %16.2f %16.2f %8.1f MiB\n", f, b / 1e6, t, t / d, s / sd, m / 1024 }'
   done
 done
 echo

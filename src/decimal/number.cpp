@@ -1,9 +1,8 @@
 #include "decimal/number.h"
 
-// mingw-w64's from_chars for a 32-bit target (the Windows program's) computes on the x87 unit,
-// at the precision its control word sets.
-#if defined(__MINGW32__) && defined(__i386__)
-#define TARNWICK_FROM_CHARS_ON_X87
+#include "target/target.h"
+
+#ifdef TARNWICK_FROM_CHARS_ON_X87
 #include <float.h>
 #endif
 
@@ -80,9 +79,9 @@ NumberResult ReadNumberField(const char*& position, const char* const end) {
 void FailBadNumber(NumberStatus status, std::string_view field, std::string_view what) {
   const std::string named = std::string(what) + QuoteText(field);
   if (status == NumberStatus::kOverflow) {
-    throw RunFailure{FailureCode::kOverflow, named + " is beyond the double range", {}};
+    Fail(FailureCode::kOverflow, named + " is beyond the double range");
   }
-  throw RunFailure{FailureCode::kTypeMismatch, named + " is not a number", {}};
+  Fail(FailureCode::kTypeMismatch, named + " is not a number");
 }
 
 std::from_chars_result ReadDouble(const char* first, const char* last, double& value) {

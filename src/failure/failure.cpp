@@ -15,6 +15,10 @@ void AppendEscaped(std::string& text, unsigned char byte) {
 
 }  // namespace
 
+void Fail(FailureCode code, std::string detail, std::string file, std::uint64_t line) {
+  throw RunFailure{code, std::move(detail), std::move(file), line};
+}
+
 RunFailure NoResultFailure(std::string file, std::string_view reason) {
   return {FailureCode::kReadOrWriteError, std::string(reason) + kNoResultWritten, std::move(file)};
 }

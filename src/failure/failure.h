@@ -44,6 +44,12 @@ struct Note {
   std::string text;  // empty for no note
 };
 
+// Throws the RunFailure of `code` and `detail`, at `line` (0 for none) of `file` where they are
+// known here; the run loop gives a failure that names no file the input and its line. Never
+// returns.
+[[noreturn]] void Fail(FailureCode code, std::string detail, std::string file = {},
+                       std::uint64_t line = 0);
+
 // The end of a report whose run left no new result, the earlier one untouched.
 inline constexpr char kNoResultWritten[] = "; no result was written";
 

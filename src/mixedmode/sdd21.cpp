@@ -15,10 +15,6 @@ namespace {
 // with this value down to its last digit (cos 90 degrees is 3.3e-7, not 0).
 constexpr double kPi = 3.141592;
 
-[[noreturn]] void FailOverflow(std::string detail) {
-  throw RunFailure{FailureCode::kOverflow, std::move(detail), {}};
-}
-
 [[noreturn, gnu::noinline, gnu::cold]] void FailElement(const Pairing& pairing, int row, int column,
                                                         const char* what) {
   throw RunFailure{.code = FailureCode::kOverflow,
@@ -97,12 +93,9 @@ void FailOnFirstOverflow(const SParamTable& table, const Pairing& pairing, DataF
 // Fails when a squared magnitude overflowed.
 void CheckSquare(double sum) {
   if (std::isinf(sum)) {
-    FailOverflow("the square of the differential element is beyond the double range");
+    Fail(FailureCode::kOverflow,
+         "the square of the differential element is beyond the double range");
   }
-}
-
-[[noreturn]] void FailZero(std::string detail) {
-  throw RunFailure{FailureCode::kInvalidArgument, std::move(detail), {}};
 }
 
 double Decibels(double magnitude) { return (NaturalLog(magnitude) / std::log(10.0)) * 20; }
@@ -130,16 +123,18 @@ double MixedModeDb(const SParamTable& table, DataFormat format, const Pairing& p
       break;
   }
   if (magnitude == 0) {
-    FailZero("the SDD21 magnitude is zero; " + ElementName(pairing, element) +
-             ", which the file declares as its SDD21, is zero");
+    Fail(FailureCode::kInvalidArgument, "the SDD21 magnitude is zero; " +
+                                            ElementName(pairing, element) +
+                                            ", which the file declares as its SDD21, is zero");
   }
   return Decibels(magnitude);
 }
 
 [[noreturn]] void FailSumOverflow(const Pairing& pairing, const Element* terms) {
-  FailOverflow("the sum of " + ElementName(pairing, terms[0]) + ", " +
-               ElementName(pairing, terms[1]) + ", " + ElementName(pairing, terms[2]) + " and " +
-               ElementName(pairing, terms[3]) + " is beyond the double range");
+  Fail(FailureCode::kOverflow, "the sum of " + ElementName(pairing, terms[0]) + ", " +
+                                   ElementName(pairing, terms[1]) + ", " +
+                                   ElementName(pairing, terms[2]) + " and " +
+                                   ElementName(pairing, terms[3]) + " is beyond the double range");
 }
 
 // |value|; fails when its square overflows.
@@ -166,7 +161,7 @@ double MagnitudeOf(Complex value) {
               PortName(p.c) + " in, " + PortName(p.b) + "-" + PortName(p.d) +
               " out), which this pairing reads as isolation";
   }
-  FailZero(std::move(detail));
+  Fail(FailureCode::kInvalidArgument, std::move(detail));
 }
 
 // Element (r, c) as real and imaginary parts, in any format.

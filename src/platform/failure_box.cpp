@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/windows_text.h"
+
 namespace tarnwick {
 namespace {
 
@@ -12,17 +14,10 @@ constexpr std::size_t kMinNoteLines = 6;
 // twelve characters.
 constexpr std::string_view kLeastName = "nnnnnnnnnnnn";
 
-// The folder part of a Windows name, with its last separator: "" for a bare file name.
-std::string_view FolderOf(std::string_view name) {
-  const std::size_t separator = name.find_last_of("\\/:");
-  return separator == std::string_view::npos ? std::string_view() : name.substr(0, separator + 1);
-}
-
-// A folder as a person writes it: without its last separator, unless that makes it another
-// folder ("C:\" is not "C:").
+// A folder as a person writes it (WindowsFolderOf gives it): without its last separator,
+// unless that is a drive's colon or makes it another folder ("C:\" is not "C:").
 std::string_view FolderShown(std::string_view folder) {
-  if (folder.size() > 1 && (folder.back() == '\\' || folder.back() == '/') &&
-      folder[folder.size() - 2] != ':') {
+  if (folder.size() > 1 && folder.back() != ':' && folder[folder.size() - 2] != ':') {
     folder.remove_suffix(1);
   }
   return folder;
@@ -51,7 +46,7 @@ std::string Rows(std::uint64_t rows) {
 // beside its input). Led by the rows of the table left, where one was.
 std::string ReportUnderName(const FailedFile& file) {
   const RunFailure& failure = file.failure;
-  const std::string_view folder = FolderOf(file.name);
+  const std::string_view folder = WindowsFolderOf(file.name);
   std::string report = file.rowsLeft ? Rows(*file.rowsLeft) + " written, then " : std::string();
   report += "failure " + std::to_string(static_cast<int>(failure.code)) + ": " +
             std::string(FailureDescription(failure.code));
@@ -130,9 +125,9 @@ std::string NoteCountLine(std::size_t fileCount, std::size_t noted) {
 
 // The folder that all of `names` share, with its last separator; "" when they share none.
 std::string_view SharedFolder(const std::vector<std::string_view>& names) {
-  std::string_view shared = names.empty() ? std::string_view() : FolderOf(names[0]);
+  std::string_view shared = names.empty() ? std::string_view() : WindowsFolderOf(names[0]);
   for (const std::string_view name : names) {
-    if (FolderOf(name) != shared) shared = {};
+    if (WindowsFolderOf(name) != shared) shared = {};
   }
   return shared;
 }

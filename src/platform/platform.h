@@ -57,9 +57,9 @@ void BeginFile(const std::string& inputName, std::size_t index, std::size_t coun
 // The command line of this process. Never fails.
 CommandLine ReadCommandLine(int argc, char** argv);
 
-// The usage text of this platform's program: the usage line, and on Windows a second line that
-// says how files are dropped on it. Never fails.
-std::string_view UsageText();
+// The usage text of this platform's program: the usage line, and on Windows the lines that say
+// how files are dropped on it and what --ports does in a shortcut's target. Never fails.
+std::string UsageText();
 
 // Whether `argument`, given alone, asks for the usage text: on Windows "/?", "-?", "-h" and
 // "--help"; nothing elsewhere. Never fails.
@@ -136,6 +136,10 @@ struct ResultFile {
   FileHandle folder;
   // Where the table is when its folder was moved while it was written; empty otherwise.
   std::string movedTo;
+  // The temporary file that DiscardResult could not remove (its folder was made append-only or
+  // immutable meanwhile), and why; both empty otherwise.
+  std::string leftPath;
+  std::string leftReason;
 };
 
 // Creates the temporary file for the result `path` in the same folder, and arranges for it to
@@ -154,7 +158,8 @@ ResultFile CreateResult(const std::string& path, FileHandle input);
 // CreateResult), having removed the temporary file; an earlier result is then unchanged.
 void CommitResult(ResultFile& result);
 
-// Closes and removes the temporary file, leaving any earlier result as it was. Never fails.
+// Closes and removes the temporary file, leaving any earlier result as it was; where the system
+// refuses to remove it, sets `leftPath` and `leftReason`. Never fails.
 void DiscardResult(ResultFile& result);
 
 // What identifies an input's content without reading it: for a regular file its size, the time

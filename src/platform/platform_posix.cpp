@@ -38,10 +38,6 @@ std::string Reason(int error) {
   return text;
 }
 
-[[noreturn]] void Fail(FailureCode code, const std::string& name, const std::string& reason) {
-  throw RunFailure{code, reason, name};
-}
-
 int Descriptor(FileHandle file) { return static_cast<int>(file.native); }
 
 }  // namespace
@@ -73,7 +69,7 @@ CommandLine ReadCommandLine(int argc, char** argv) {
   return line;
 }
 
-std::string_view UsageText() { return "usage: tarnwick filename.s4p ..."; }
+std::string UsageText() { return "usage: tarnwick filename.s4p ..."; }
 
 bool IsUsageSwitch(std::string_view) { return false; }
 
@@ -120,7 +116,7 @@ FileHandle OpenInput(const std::string& path) {
   do {
     fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) Fail(FailureCode::kCannotOpenInput, path, Reason(errno));
+  if (fd < 0) Fail(FailureCode::kCannotOpenInput, Reason(errno), path);
   struct stat info;
   int error = 0;
   if (::fstat(fd, &info) != 0) {
@@ -130,7 +126,7 @@ FileHandle OpenInput(const std::string& path) {
   }
   if (error != 0) {
     ::close(fd);
-    Fail(FailureCode::kCannotOpenInput, path, Reason(error));
+    Fail(FailureCode::kCannotOpenInput, Reason(error), path);
   }
   return FileHandle{fd};
 }
@@ -389,8 +385,8 @@ constexpr int kFolderOnly = O_PATH;  // needs no permission to read the folder
 constexpr int kFolderOnly = O_RDONLY;
 #endif
 
-// The folder that `path` names its file in: "." for a name without one.
-std::string FolderOf(const std::string& path) {
+// The folder to open for the file that `path` names: "." for a name without one.
+std::string FolderToOpen(const std::string& path) {
   const std::size_t nameStart = FileNameStart(path);
   return nameStart == 0 ? std::string(".") : path.substr(0, nameStart);
 }
@@ -441,33 +437,41 @@ void CheckReplaceable(int folder, const std::string& name, const std::string& pa
   // An append-only folder takes the temporary file but lets it be neither renamed nor removed.
   const Attributes folderAttributes = AttributesOf(folder, ".");
   if (folderAttributes.immutable) {
-    Fail(FailureCode::kCannotCreateResult, path, "its folder is immutable");
+    Fail(FailureCode::kCannotCreateResult, "its folder is immutable", path);
   }
   if (folderAttributes.appendOnly) {
-    Fail(FailureCode::kCannotCreateResult, path, "its folder is append-only");
+    Fail(FailureCode::kCannotCreateResult, "its folder is append-only", path);
   }
   struct stat entry;
   if (::fstatat(folder, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0) return;
   // A link is replaced itself, whatever it leads to, but never when it leads to the input.
-  if (S_ISDIR(entry.st_mode)) Fail(FailureCode::kCannotCreateResult, path, "is a directory");
+  if (S_ISDIR(entry.st_mode)) Fail(FailureCode::kCannotCreateResult, "is a directory", path);
+#ifdef STATX_ATTR_MOUNT_ROOT
+  // A file mounted on the result's name (mount --bind) cannot be renamed over (EBUSY).
+  struct statx mounted = {};
+  if (::statx(folder, name.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS, &mounted) == 0 &&
+      (mounted.stx_attributes_mask & mounted.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0) {
+    Fail(FailureCode::kCannotCreateResult, "it is a mount point", path);
+  }
+#endif
   struct stat target;
   struct stat source;
   if (::fstatat(folder, name.c_str(), &target, 0) == 0 &&
       ::fstat(Descriptor(input), &source) == 0 && target.st_dev == source.st_dev &&
       target.st_ino == source.st_ino) {
-    Fail(FailureCode::kCannotCreateResult, path, "it is the input file itself");
+    Fail(FailureCode::kCannotCreateResult, "it is the input file itself", path);
   }
   if (S_ISREG(entry.st_mode)) {
     const Attributes attributes = AttributesOf(folder, name.c_str());
-    if (attributes.immutable) Fail(FailureCode::kCannotCreateResult, path, "it is immutable");
-    if (attributes.appendOnly) Fail(FailureCode::kCannotCreateResult, path, "it is append-only");
+    if (attributes.immutable) Fail(FailureCode::kCannotCreateResult, "it is immutable", path);
+    if (attributes.appendOnly) Fail(FailureCode::kCannotCreateResult, "it is append-only", path);
   }
   struct stat folderInfo;
   const uid_t user = ::geteuid();
   if (::fstat(folder, &folderInfo) == 0 && (folderInfo.st_mode & S_ISVTX) != 0 &&
       entry.st_uid != user && folderInfo.st_uid != user && !MayRemoveOthersFiles()) {
-    Fail(FailureCode::kCannotCreateResult, path,
-         "it belongs to another user, in a sticky folder that is not yours");
+    Fail(FailureCode::kCannotCreateResult,
+         "it belongs to another user, in a sticky folder that is not yours", path);
   }
 }
 
@@ -475,13 +479,13 @@ void CheckReplaceable(int folder, const std::string& name, const std::string& pa
 
 ResultFile CreateResult(const std::string& path, FileHandle input) {
   const std::size_t nameStart = FileNameStart(path);
-  const std::string folderName = FolderOf(path);
+  const std::string folderName = FolderToOpen(path);
   const std::string name = path.substr(nameStart);
   int folder;
   do {
     folder = ::open(folderName.c_str(), kFolderOnly | O_DIRECTORY | O_CLOEXEC);
   } while (folder < 0 && errno == EINTR);
-  if (folder < 0) Fail(FailureCode::kCannotCreateResult, path, Reason(errno));
+  if (folder < 0) Fail(FailureCode::kCannotCreateResult, Reason(errno), path);
   try {
     CheckReplaceable(folder, name, path, input);
   } catch (...) {
@@ -489,7 +493,8 @@ ResultFile CreateResult(const std::string& path, FileHandle input) {
     throw;
   }
   for (unsigned attempt = 0;; ++attempt) {
-    ResultFile result{{}, TemporaryResultPath(path, TemporarySeed(attempt)), path, {folder}, {}};
+    ResultFile result{{}, TemporaryResultPath(path, TemporarySeed(attempt)), path, {folder}, {}, {},
+                      {}};
     const std::string temporaryName = result.temporaryPath.substr(nameStart);
     int error = 0;
     {
@@ -513,7 +518,7 @@ ResultFile CreateResult(const std::string& path, FileHandle input) {
     }
     if (error != EEXIST || attempt == 100) {
       ::close(folder);
-      Fail(FailureCode::kCannotCreateResult, path, Reason(error));
+      Fail(FailureCode::kCannotCreateResult, Reason(error), path);
     }
   }
 }
@@ -529,7 +534,7 @@ namespace {
 // renamed in it is there. Empty when it is still in its place.
 std::string MovedFolder(int folder, const std::string& path) {
   const std::size_t nameStart = FileNameStart(path);
-  const std::string folderName = FolderOf(path);
+  const std::string folderName = FolderToOpen(path);
   struct stat held;
   struct stat named;
   if (::fstat(folder, &held) != 0) return {};
@@ -548,7 +553,7 @@ std::string MovedFolder(int folder, const std::string& path) {
 }  // namespace
 
 void CommitResult(ResultFile& result) {
-  // No fsync: it cost more than a twentieth of the conversion's time. A close that fails may
+  // No fsync: what it cost the benchmark is in doc/internals.md. A close that fails may
   // still mean written data never reached the disk (NFS, quotas); that shows before the rename.
   const int fd = Descriptor(result.file);
   result.file = {};
@@ -582,9 +587,12 @@ void DiscardResult(ResultFile& result) {
   {
     // The handler must not remove the name again once the folder's descriptor may be reused.
     const StopSignalsHeld held;
-    if (!result.temporaryPath.empty()) {
-      ::unlinkat(Descriptor(result.folder),
-                 result.temporaryPath.c_str() + FileNameStart(result.path), 0);
+    if (!result.temporaryPath.empty() &&
+        ::unlinkat(Descriptor(result.folder),
+                   result.temporaryPath.c_str() + FileNameStart(result.path), 0) != 0 &&
+        errno != ENOENT) {
+      result.leftPath = result.temporaryPath;
+      result.leftReason = Reason(errno);
     }
     if (signalCleanup.state == kRemovesTemporary) signalCleanup.state = kNoResult;
   }
@@ -612,7 +620,7 @@ std::size_t ReadInput(FileHandle file, char* buffer, std::size_t size, const std
   for (;;) {
     const ssize_t got = ::read(Descriptor(file), buffer, size);
     if (got >= 0) return static_cast<std::size_t>(got);
-    if (errno != EINTR) Fail(FailureCode::kReadOrWriteError, name, Reason(errno));
+    if (errno != EINTR) Fail(FailureCode::kReadOrWriteError, Reason(errno), name);
   }
 }
 
@@ -626,7 +634,7 @@ std::size_t ReadInputAt(FileHandle file, char* buffer, std::size_t size, std::ui
     if (got > 0) {
       done += static_cast<std::size_t>(got);
     } else if (errno != EINTR) {
-      Fail(FailureCode::kReadOrWriteError, name, Reason(errno));
+      Fail(FailureCode::kReadOrWriteError, Reason(errno), name);
     }
   }
   return done;
@@ -637,7 +645,7 @@ void WriteResult(FileHandle file, std::string_view bytes, const std::string& nam
     const ssize_t put = ::write(Descriptor(file), bytes.data(), bytes.size());
     if (put < 0) {
       if (errno == EINTR) continue;
-      Fail(FailureCode::kReadOrWriteError, name, Reason(errno));
+      Fail(FailureCode::kReadOrWriteError, Reason(errno), name);
     }
     // A short write took what the disk had room for; the rest follows in the next call.
     bytes.remove_prefix(static_cast<std::size_t>(put));

@@ -14,6 +14,7 @@
 #include "platform/platform.h"
 #include "platform/temporary_name.h"
 #include "platform/windows_text.h"
+#include "record/pairing.h"
 
 namespace tarnwick {
 namespace {
@@ -59,10 +60,6 @@ std::string Reason(DWORD error) {
   }
 }
 
-[[noreturn]] void Fail(FailureCode code, const std::string& name, const std::string& reason) {
-  throw RunFailure{code, reason, name};
-}
-
 HANDLE Native(FileHandle file) { return reinterpret_cast<HANDLE>(file.native); }
 FileHandle Wrap(HANDLE handle) { return FileHandle{reinterpret_cast<std::intptr_t>(handle)}; }
 
@@ -101,12 +98,12 @@ CommandLine ReadCommandLine(int, char**) {
   return commandLine;
 }
 
-std::string_view UsageText() {
+std::string UsageText() {
   return "usage: Tarnwick.exe filename.s4p\n"
          "Drop one or more .s4p files on Tarnwick.exe or on a shortcut to it: each gets a .csv "
          "file beside it.\n"
-         "--ports A,B,C,D in a shortcut's target: the input pair A (+), B (-) and the output pair "
-         "C (+), D (-); 1,3,2,4 unless given";
+         "--ports A,B,C,D in a shortcut's target: " +
+         std::string(kPortsMeaning) + "; " + PortsDefault();
 }
 
 bool IsUsageSwitch(std::string_view argument) {
@@ -342,10 +339,7 @@ std::vector<std::string> ExpandPattern(const std::string& name) {
   return names;
 }
 
-std::size_t FileNameStart(std::string_view path) {
-  const std::size_t separator = path.find_last_of("\\/:");
-  return separator == std::string_view::npos ? 0 : separator + 1;
-}
+std::size_t FileNameStart(std::string_view path) { return WindowsFileNameStart(path); }
 
 namespace {
 
@@ -382,13 +376,13 @@ std::size_t TakeReader(OffsetReaders& readers) {
 
 FileHandle OpenInput(const std::string& path) {
   // ExpandPattern has given back a pattern that matched no file.
-  if (HoldsWildcard(path)) Fail(FailureCode::kCannotOpenInput, path, "no file matches the pattern");
+  if (HoldsWildcard(path)) Fail(FailureCode::kCannotOpenInput, "no file matches the pattern", path);
   const std::wstring wide = WindowsFilePath(path);
-  if (IsFolder(wide)) Fail(FailureCode::kCannotOpenInput, path, "is a directory");
+  if (IsFolder(wide)) Fail(FailureCode::kCannotOpenInput, "is a directory", path);
   const HANDLE file = CreateFileW(wide.c_str(), GENERIC_READ, kInputSharing, nullptr, OPEN_EXISTING,
                                   FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (file == INVALID_HANDLE_VALUE)
-    Fail(FailureCode::kCannotOpenInput, path, Reason(GetLastError()));
+    Fail(FailureCode::kCannotOpenInput, Reason(GetLastError()), path);
   FileHandle input = Wrap(file);
   if (GetFileType(file) == FILE_TYPE_DISK) {
     input.atOffsets = reinterpret_cast<std::intptr_t>(new OffsetReaders{file, {}, {}});
@@ -436,7 +430,7 @@ std::uint64_t TemporarySeed(unsigned attempt) {
 
 ResultFile CreateResult(const std::string& path, FileHandle input) {
   const std::wstring wide = WindowsFilePath(path);
-  if (IsFolder(wide)) Fail(FailureCode::kCannotCreateResult, path, "is a directory");
+  if (IsFolder(wide)) Fail(FailureCode::kCannotCreateResult, "is a directory", path);
   // An earlier result that another program holds open without letting it be replaced (a
   // spreadsheet showing it) would stop the rename at the very end: that is found now.
   const HANDLE existing = CreateFileW(wide.c_str(), DELETE | FILE_READ_ATTRIBUTES,
@@ -445,19 +439,19 @@ ResultFile CreateResult(const std::string& path, FileHandle input) {
   if (existing == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
     if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) {
-      Fail(FailureCode::kCannotCreateResult, path, Reason(error));
+      Fail(FailureCode::kCannotCreateResult, Reason(error), path);
     }
   } else {
     const bool isInput = SameFile(existing, Native(input));
     CloseHandle(existing);
-    if (isInput) Fail(FailureCode::kCannotCreateResult, path, "it is the input file itself");
+    if (isInput) Fail(FailureCode::kCannotCreateResult, "it is the input file itself", path);
     if (HeldByAnotherProgram(wide)) {
-      Fail(FailureCode::kCannotCreateResult, path, Reason(ERROR_SHARING_VIOLATION));
+      Fail(FailureCode::kCannotCreateResult, Reason(ERROR_SHARING_VIOLATION), path);
     }
     // A read-only file cannot be replaced either, and its attribute is what to change.
     const DWORD attributes = GetFileAttributesW(wide.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
-      Fail(FailureCode::kCannotCreateResult, path, "the file is read-only");
+      Fail(FailureCode::kCannotCreateResult, "the file is read-only", path);
     }
   }
   for (unsigned attempt = 0;; ++attempt) {
@@ -465,10 +459,12 @@ ResultFile CreateResult(const std::string& path, FileHandle input) {
     const HANDLE file =
         CreateFileW(WindowsFilePath(temporary).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                     CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file != INVALID_HANDLE_VALUE) return ResultFile{Wrap(file), temporary, path, {}, {}};
+    if (file != INVALID_HANDLE_VALUE) {
+      return ResultFile{Wrap(file), temporary, path, {}, {}, {}, {}};
+    }
     const DWORD error = GetLastError();
     if ((error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) || attempt == 100) {
-      Fail(FailureCode::kCannotCreateResult, path, Reason(error));
+      Fail(FailureCode::kCannotCreateResult, Reason(error), path);
     }
   }
 }
@@ -502,7 +498,12 @@ void CommitResult(ResultFile& result) {
 void DiscardResult(ResultFile& result) {
   CloseQuietly(result.file);
   result.file = {};
-  if (!result.temporaryPath.empty()) DeleteFileW(WindowsFilePath(result.temporaryPath).c_str());
+  if (!result.temporaryPath.empty() &&
+      !DeleteFileW(WindowsFilePath(result.temporaryPath).c_str()) &&
+      GetLastError() != ERROR_FILE_NOT_FOUND) {
+    result.leftReason = Reason(GetLastError());
+    result.leftPath = result.temporaryPath;
+  }
   result.temporaryPath.clear();
 }
 
@@ -531,7 +532,7 @@ std::size_t ReadInput(FileHandle file, char* buffer, std::size_t size, const std
   if (!ReadFile(Native(file), buffer, static_cast<DWORD>(size), &got, nullptr)) {
     const DWORD error = GetLastError();
     if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) return 0;
-    Fail(FailureCode::kReadOrWriteError, name, Reason(error));
+    Fail(FailureCode::kReadOrWriteError, Reason(error), name);
   }
   return got;
 }
@@ -569,7 +570,7 @@ std::size_t ReadInputAt(FileHandle file, char* buffer, std::size_t size, std::ui
     done += got;
   }
   if (own != kNoReader) readers->busy.fetch_and(~(1u << own), std::memory_order_release);
-  if (error != ERROR_SUCCESS) Fail(FailureCode::kReadOrWriteError, name, Reason(error));
+  if (error != ERROR_SUCCESS) Fail(FailureCode::kReadOrWriteError, Reason(error), name);
   return done;
 }
 
@@ -578,7 +579,7 @@ void WriteResult(FileHandle file, std::string_view bytes, const std::string& nam
     DWORD put = 0;
     if (!WriteFile(Native(file), bytes.data(), static_cast<DWORD>(bytes.size()), &put, nullptr) ||
         put == 0) {
-      Fail(FailureCode::kReadOrWriteError, name, Reason(GetLastError()));
+      Fail(FailureCode::kReadOrWriteError, Reason(GetLastError()), name);
     }
     bytes.remove_prefix(put);
   }

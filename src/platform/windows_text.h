@@ -1,7 +1,9 @@
-// The rules of Windows command lines and long paths, kept apart from the Windows calls so that
-// every build can test them.
+// The rules of Windows command lines and long paths, pure text so that every build can test
+// them; and, in the Windows program alone, the path its file functions take, which asks Windows
+// to make a name full.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +25,21 @@ std::wstring ExtendedLengthPath(std::wstring_view fullPath);
 // Whether a Windows name holds the pattern characters * or ?, which no file name can hold: not
 // counting the "\\?\" or "\\.\" that may begin it. Never fails.
 bool HoldsWildcard(std::string_view name);
+
+// What ends a folder in a Windows name: a backslash, a slash, or the colon of a drive ("C:a.s4p").
+inline constexpr std::string_view kWindowsFolderEnds = "\\/:";
+
+// Where the file-name part of a Windows name begins: just after its last folder end. Never fails.
+inline std::size_t WindowsFileNameStart(std::string_view name) {
+  const std::size_t end = name.find_last_of(kWindowsFolderEnds);
+  return end == std::string_view::npos ? 0 : end + 1;
+}
+
+// The folder part of a Windows name, with its last folder end: "" for a bare file name. Never
+// fails.
+inline std::string_view WindowsFolderOf(std::string_view name) {
+  return name.substr(0, WindowsFileNameStart(name));
+}
 
 #ifdef _WIN32
 // A UTF-8 name as the Windows file functions take it: made full with GetFullPathNameW, then in

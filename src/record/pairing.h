@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "record/terms.h"
@@ -290,10 +291,33 @@ inline std::string ElementName(const Pairing& pairing, Element element) {
                                pairing.portOfSlot[std::size_t(element.column)]));
 }
 
-// The switch that asks for `ports`, as the user types it: "--ports 1,2,3,4". Never fails.
-inline std::string PortsSwitch(Ports ports) {
-  return "--ports " + PortName(ports.a) + ',' + PortName(ports.b) + ',' + PortName(ports.c) + ',' +
+// The value of --ports that asks for `ports`: "1,2,3,4". Never fails.
+inline std::string PortsValue(Ports ports) {
+  return PortName(ports.a) + ',' + PortName(ports.b) + ',' + PortName(ports.c) + ',' +
          PortName(ports.d);
+}
+
+// The switch that asks for `ports`, as the user types it: "--ports 1,2,3,4". Never fails.
+inline std::string PortsSwitch(Ports ports) { return "--ports " + PortsValue(ports); }
+
+// What --ports A,B,C,D names, as the help and the usage explain it.
+inline constexpr std::string_view kPortsMeaning =
+    "the input pair A (+), B (-) and the output pair C (+), D (-)";
+
+// The explanation of --ports after its meaning: the pairs taken unless it is given. Never fails.
+inline std::string PortsDefault() { return PortsValue(kDefaultPorts) + " unless given"; }
+
+// SDD21 as messages name what the run reads for it: "(S21 - S41 - S23 + S43) / 2" of the first
+// pairs of single-ended data, or "SDD21, S31 of the file," where a mixed-mode file's element is
+// read, or "the file's mixed-mode terms" where the table holds no SDD21 alone. Never fails.
+inline std::string Sdd21Words(const Pairing& pairing) {
+  if (pairing.mixedMode) {
+    if (pairing.terms[0].row == 0) return "the file's mixed-mode terms";
+    return "SDD21, " + ElementName(pairing, pairing.terms[0]) + " of the file,";
+  }
+  const Ports p = pairing.ports;
+  return "(" + ElementName(ElementOf(p.c, p.a)) + " - " + ElementName(ElementOf(p.d, p.a)) + " - " +
+         ElementName(ElementOf(p.c, p.b)) + " + " + ElementName(ElementOf(p.d, p.b)) + ") / 2";
 }
 
 }  // namespace tarnwick

@@ -150,7 +150,7 @@ struct Feed {
 
 }  // namespace
 
-PipelineShape PipelineShapeFor(std::uint64_t inputBytes) {
+PipelineShape PipelineShapeFor(std::uint64_t inputBytes, unsigned shares) {
   // Read in turn, one mebibyte keeps the kernel's copy cheap. Read ahead, the blocks held at once
   // take a few: large blocks keep the hand-overs between the threads, and the lines around a
   // block's edges that the calling thread reads itself, few.
@@ -159,15 +159,20 @@ PipelineShape PipelineShapeFor(std::uint64_t inputBytes) {
   constexpr std::size_t kPage = 4096;
   constexpr unsigned kMostWorkers = 8;
   const unsigned cores = UsableCores();
-  if (cores < 2 || (inputBytes != 0 && inputBytes <= kTurnBytes)) return {kTurnBytes, 0};
+  const unsigned share = std::max(shares, 1u);
+  if (cores < 2 || (inputBytes != 0 && inputBytes <= kTurnBytes)) {
+    return {std::max(kTurnBytes / share / kPage * kPage, kPage), 0};
+  }
   const unsigned workers = std::min(cores, kMostWorkers);
-  return {kHeldBytes / SlotsOf({0, static_cast<int>(workers)}) / kPage * kPage,
+  const std::size_t held = kHeldBytes / share;
+  return {std::max(held / SlotsOf({0, static_cast<int>(workers)}) / kPage * kPage, kPage),
           static_cast<int>(workers)};
 }
 
 std::size_t SlotsOf(PipelineShape shape) {
   // Two blocks a worker: one that finishes early takes the next block while a slower one still
-  // holds the oldest, where with one each, eight workers waited a third of the run.
+  // holds the oldest, where with one each it waits (measured in doc/internals.md, "Reading
+  // ahead").
   return shape.workers <= 0 ? 1 : 2 * static_cast<std::size_t>(shape.workers) + 2;
 }
 

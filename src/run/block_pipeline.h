@@ -20,8 +20,9 @@ struct PipelineShape {
 // The shape for an input of `inputBytes` (0 when not known): a worker for each core that this
 // process may run on, up to eight, sharing a few mebibytes of blocks; none for an input of a
 // mebibyte or less or a process that may use one core, which read one mebibyte at a time.
-// Never fails.
-PipelineShape PipelineShapeFor(std::uint64_t inputBytes);
+// The blocks take one `shares`-th of those mebibytes (1 or more), leaving the rest to what is
+// made of them. Never fails.
+PipelineShape PipelineShapeFor(std::uint64_t inputBytes, unsigned shares = 1);
 
 // The blocks held at once, each in a slot numbered from 0: two for each worker and two more, or 1
 // with no worker. Never fails.

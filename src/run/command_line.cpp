@@ -221,8 +221,9 @@ Request ReadRequest(const CommandLine& commandLine, const NameLookup& lookup) {
                    std::string(UsageText()) +
                        "\nWrites the differential insertion loss SDD21 of each four-port "
                        "Touchstone file into a .csv file beside it.\n"
-                       "--ports A,B,C,D  the input pair A (+), B (-) and the output pair C (+), "
-                       "D (-); 1,3,2,4 unless given; again for more pairings\n"
+                       "--ports A,B,C,D  " +
+                       std::string(kPortsMeaning) + "; " + PortsDefault() +
+                       "; again for more pairings\n"
                        "--params LIST    the mixed-mode terms of each pairing, such as "
                        "SDD21,SDD11,SCD21; SDD21 unless given\n"
                        "--phase          each term's phase in degrees after its level\n"

@@ -42,7 +42,7 @@ void AtCurrentLine(RunState& state, Handle handle) {
 // Refuses the whole file, naming it alone: no table of it is kept.
 [[noreturn]] void Refuse(RunState& state, std::string detail) {
   state.reader.declared.refused = true;
-  throw RunFailure{FailureCode::kUnsupportedFile, std::move(detail), state.inputName};
+  Fail(FailureCode::kUnsupportedFile, std::move(detail), state.inputName);
 }
 
 // Appends the row of the record just completed; a failure of one element names the line that
@@ -50,7 +50,7 @@ void AtCurrentLine(RunState& state, Handle handle) {
 void CompleteRecord(RunState& state) {
   ReaderState& reader = state.reader;
   state.recordWithoutRow = true;
-  if (reader.records == 1 && reader.settings.ports > 4 && !reader.declared.portsNamed) {
+  if (IsFirstRecord(reader, true) && reader.settings.ports > 4 && !reader.declared.portsNamed) {
     Refuse(state, UnnamedPortsAdvice(reader));
   }
   try {
@@ -64,7 +64,7 @@ void CompleteRecord(RunState& state) {
     throw;
   }
   state.recordWithoutRow = false;
-  if (reader.records == 1) state.note = PortNumberingNote(reader, state.inputName);
+  if (IsFirstRecord(reader, true)) state.note = PortNumberingNote(reader, state.inputName);
 }
 
 // Before the first record: a file of fewer than four ports is refused, and so are pairs named
@@ -111,13 +111,36 @@ void NoteRowLines(RunState& state, int firstRow, bool firstBegun, bool completed
 }
 
 [[noreturn]] void FailLongLine(const RunState& state, std::uint64_t line) {
-  throw RunFailure{FailureCode::kReadOrWriteError,
-                   "a line longer than 1 MiB; this is not a Touchstone file", state.inputName,
-                   line};
+  Fail(FailureCode::kReadOrWriteError,
+       "a line longer than " + std::to_string(kMaxLineMebibytes) +
+           " MiB; this is not a Touchstone file",
+       state.inputName, line);
 }
 
-// The general step: any line, in any state.
+// Fails on [Reference] values that differ, at the line that completed them.
+[[noreturn]] void FailUnequalReferences(const RunState& state) {
+  RunFailure failure = UnequalReferencesFailure(state.reader);
+  PlaceAt(failure, state, state.reader.declared.unequalReferencesLine);
+  throw failure;
+}
+
+void HandleLineInOrder(RunState& state, std::string_view line);
+
+// The general step: any line, in any state. [Reference] values that differ fail before the
+// first data line, once the keywords between have said what SDD21 reads, and before any other
+// failure after them, as the first failure of the file.
 void HandleLine(RunState& state, std::string_view line) {
+  const Declarations& declared = state.reader.declared;
+  if (declared.unequalReferences.empty()) return HandleLineInOrder(state, line);
+  try {
+    HandleLineInOrder(state, line);
+  } catch (const RunFailure&) {
+    if (declared.unequalReferencesLine != 0) FailUnequalReferences(state);
+    throw;
+  }
+}
+
+void HandleLineInOrder(RunState& state, std::string_view line) {
   ++state.lineNumber;
   if (std::min(line.find('!'), line.size()) > kMaxLineBytes) FailLongLine(state, state.lineNumber);
   AtCurrentLine(state, [&] {
@@ -127,22 +150,30 @@ void HandleLine(RunState& state, std::string_view line) {
         line.remove_prefix(kByteOrderMark.size());
       }
     }
-    switch (ClassifyLineInState(state.reader, line)) {
+    const LineKind kind = ClassifyLineInState(state.reader, line);
+    Declarations& declared = state.reader.declared;
+    if (!declared.unequalReferences.empty() && kind == LineKind::kDataLine) {
+      FailUnequalReferences(state);
+    }
+    switch (kind) {
       case LineKind::kOptionLine:
         ApplyOptionLine(state.reader, line);
         state.reader.declared.formatLine = state.lineNumber;
         break;
       case LineKind::kKeywordLine:
         ApplyKeywordLine(state.reader, line);
+        if (!declared.unequalReferences.empty() && declared.unequalReferencesLine == 0) {
+          declared.unequalReferencesLine = state.lineNumber;
+        }
         break;
       case LineKind::kDataLine: {
         ReaderState& reader = state.reader;
         const int firstRow = reader.record.lineInRecord;
         const bool firstBegun = RowBegun(reader.record);
-        if (reader.records == 0 && AtRecordStart(reader.record)) CheckPortsBeforeData(state);
-        // The first record is read in full: its unused elements tell how the ports are numbered.
-        const bool completed =
-            reader.records == 0 ? FeedDataLine(reader, line) : FeedDataLineForSdd21(reader, line);
+        if (IsFirstRecord(reader, false) && AtRecordStart(reader.record))
+          CheckPortsBeforeData(state);
+        const bool completed = IsFirstRecord(reader, false) ? FeedDataLine(reader, line)
+                                                            : FeedDataLineForSdd21(reader, line);
         NoteRowLines(state, firstRow, firstBegun, completed);
         if (completed) CompleteRecord(state);
         break;
@@ -168,9 +199,8 @@ void HandleLine(RunState& state, std::string_view line) {
 // The plain step in the loop, for the line from `p` to the LF at `lf`. False when the line is
 // not plain, having changed nothing that the general step does not set again.
 bool TakePlainLine(RunState& state, const char* p, const char* lf) {
-  // The first record is read in full, and with it the first line, which may open with a
-  // byte-order mark or UTF-16 text.
-  if (state.reader.records == 0) return false;
+  // The first line, which may open with a byte-order mark or UTF-16 text, is in it.
+  if (IsFirstRecord(state.reader, false)) return false;
   const int row = state.reader.record.lineInRecord;
   const bool begun = RowBegun(state.reader.record);
   const PlainLine plain = PlainStep(state.reader, p, lf);
@@ -320,34 +350,33 @@ void ConsumeInput(RunState& state, std::string_view bytes, const FoundRuns* foun
 
 void FinishInput(RunState& state) {
   if (!state.carry.empty()) HandleCarry(state);
+  if (!state.reader.declared.unequalReferences.empty()) FailUnequalReferences(state);
   const ReaderState& reader = state.reader;
   if (!AtRecordStart(reader.record)) {
     const int linesHeld = reader.record.lineInRecord - 1;
-    throw RunFailure{FailureCode::kIncompleteRecord,
-                     reader.settings.ports != 4
-                         ? IncompleteRecordDetail(reader)
-                         : "the input ends after " + std::to_string(linesHeld) +
-                               " of the 4 lines of the record that begins here",
-                     state.inputName, state.rowLines[1]};
+    Fail(FailureCode::kIncompleteRecord,
+         reader.settings.ports != 4 ? IncompleteRecordDetail(reader)
+                                    : "the input ends after " + std::to_string(linesHeld) +
+                                          " of the 4 lines of the record that begins here",
+         state.inputName, state.rowLines[1]);
   }
   if (reader.records == 0) {
     // A file of another kind explains itself by the first line that is not Touchstone.
     if (state.foreignLine == 0) {
-      throw RunFailure{FailureCode::kIncompleteRecord, "the input holds no frequency point",
-                       state.inputName};
+      Fail(FailureCode::kIncompleteRecord, "the input holds no frequency point", state.inputName);
     }
-    throw RunFailure{FailureCode::kIncompleteRecord,
-                     "the input holds no frequency point; this line is not Touchstone data: " +
-                         QuoteText(state.foreignText),
-                     state.inputName, state.foreignLine};
+    Fail(FailureCode::kIncompleteRecord,
+         "the input holds no frequency point; this line is not Touchstone data: " +
+             QuoteText(state.foreignText),
+         state.inputName, state.foreignLine);
   }
   const std::int64_t expected = reader.declared.expectedRecords;
   if (expected >= 0 && reader.records != std::uint64_t(expected)) {
-    throw RunFailure{FailureCode::kIncompleteRecord,
-                     "[Number of Frequencies] is " + std::to_string(expected) +
-                         ", but the input holds " + std::to_string(reader.records) +
-                         (reader.records == 1 ? " frequency point" : " frequency points"),
-                     state.inputName};
+    Fail(FailureCode::kIncompleteRecord,
+         "[Number of Frequencies] is " + std::to_string(expected) + ", but the input holds " +
+             std::to_string(reader.records) +
+             (reader.records == 1 ? " frequency point" : " frequency points"),
+         state.inputName);
   }
 }
 

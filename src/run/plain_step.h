@@ -11,7 +11,8 @@ namespace tarnwick {
 
 // A line's content, the text before any comment, is held whole; past this it is surely not
 // Touchstone, and holding it would make the memory grow with the input.
-inline constexpr std::size_t kMaxLineBytes = std::size_t{1} << 20;
+inline constexpr std::size_t kMaxLineMebibytes = 1;
+inline constexpr std::size_t kMaxLineBytes = kMaxLineMebibytes << 20;
 
 // The end of the line from `p` to the LF at `lf`: the CR of a CR LF, or the LF. Never fails.
 inline const char* LineEndBefore(const char* p, const char* lf) {

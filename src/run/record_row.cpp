@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "decimal/write.h"
 #include "failure/failure.h"
@@ -14,13 +15,12 @@ namespace {
 
 // No element can be converted without a known format, so nothing else can fail first.
 [[noreturn]] void FailUnknownFormat(const Declarations& declared) {
-  throw RunFailure{FailureCode::kInvalidArgument,
-                   declared.formatWord.empty()
-                       ? "the SDD21 magnitude is zero; no option line precedes the record"
-                       : "the SDD21 magnitude is zero; line " +
-                             std::to_string(declared.formatLine) + " sets the format " +
-                             QuoteText(declared.formatWord) + ", which is not MA, DB or RI",
-                   {}};
+  Fail(FailureCode::kInvalidArgument,
+       declared.formatWord.empty()
+           ? "the SDD21 magnitude is zero; no option line precedes the record"
+           : "the SDD21 magnitude is zero; line " + std::to_string(declared.formatLine) +
+                 " sets the format " + QuoteText(declared.formatWord) +
+                 ", which is not MA, DB or RI");
 }
 
 // The record's frequency in hertz; the text itself was checked on the record's first line, but
@@ -28,10 +28,8 @@ namespace {
 double FrequencyInHertz(const ReaderState& reader) {
   const double hertz = reader.record.frequency.value * reader.settings.frequencyMultiplier;
   if (std::isinf(hertz)) {
-    throw RunFailure{
-        FailureCode::kOverflow,
-        "frequency " + QuoteText(reader.record.frequencyText) + " is beyond the double range",
-        {}};
+    Fail(FailureCode::kOverflow,
+         "frequency " + QuoteText(reader.record.frequencyText) + " is beyond the double range");
   }
   return hertz;
 }
@@ -68,30 +66,11 @@ std::string Figure(double value) {
   return text;
 }
 
-// The cells of every column of the record's row, each led by its comma; returns the index of
-// the first column left empty, or -1.
-int AppendTermCells(const ReaderState& reader, std::string& out) {
-  const Pairing& pairing = reader.settings.pairing;
-  const SParamTable& table = reader.record.table;
-  const DataFormat format = reader.settings.format;
-  ElementValues values;
-  ConvertElements(table, format, pairing, values);
-  int firstEmpty = -1;
-  for (std::size_t k = 0; k < pairing.columns.size(); ++k) {
-    const TermValue value = ComputeTerm(table, values, format, pairing, pairing.columns[k]);
-    if (value.db != value.db && firstEmpty < 0) firstEmpty = static_cast<int>(k);
-    AppendCell(out, value.db);
-    if (pairing.phase) AppendCell(out, value.degrees);
-  }
-  return firstEmpty;
-}
-
 // Adds the switch to run to an SDD21 failure of the first record, when its through paths look
 // like the other way's.
 void AdviseOnFailure(const ReaderState& reader, RunFailure& failure) {
-  // Only the first record is read in full: the other way's elements of a later one may be held
-  // as 0.
-  if (failure.code == FailureCode::kInvalidArgument && reader.records == 1 &&
+  // The other way's elements of a later record may be held as 0.
+  if (failure.code == FailureCode::kInvalidArgument && IsFirstRecord(reader, true) &&
       LooksNumberedTheOtherWay(FirstPointPaths(reader))) {
     failure.detail += "; " + SwitchAdvice(reader.settings.pairing.ports);
   }
@@ -112,14 +91,34 @@ void AppendSdd21Row(const ReaderState& reader, std::string& out) {
 
 // The row of any other table; returns the index of the first column left empty, or -1.
 int AppendTermsRow(const ReaderState& reader, std::string& out) {
-  // The terms first: when both fail, a term's failure is the one reported.
+  const Pairing& pairing = reader.settings.pairing;
+  const SParamTable& table = reader.record.table;
+  const DataFormat format = reader.settings.format;
   const std::size_t rowStart = out.size();
+  const std::size_t cells = pairing.columns.size() * (pairing.phase ? 2 : 1);
+  // Written in place, in room for every number: the frequency's first, then the cells, which
+  // move up to the frequency's end once it is written. The terms come first: when both fail, a
+  // term's failure is the one reported.
+  out.resize(rowStart + (cells + 1) * (kNumberRoom + 1) + 2);
+  char* const row = out.data() + rowStart;
+  char* const cellsBegin = row + kNumberRoom + 1;
+  char* w = cellsBegin;
+  int firstEmpty = -1;
   try {
-    const int firstEmpty = AppendTermCells(reader, out);
-    std::string frequency;
-    AppendNumber(frequency, FrequencyInHertz(reader));
-    out.insert(rowStart, frequency);
-    out += "\r\n";
+    ElementValues values;
+    ConvertElements(table, format, pairing, values);
+    for (std::size_t k = 0; k < pairing.columns.size(); ++k) {
+      const TermValue value = ComputeTerm(table, values, format, pairing, pairing.columns[k]);
+      if (value.db != value.db && firstEmpty < 0) firstEmpty = static_cast<int>(k);
+      w = WriteCell(w, value.db);
+      if (pairing.phase) w = WriteCell(w, value.degrees);
+    }
+    char* end = WriteNumber(row, FrequencyInHertz(reader));
+    std::memmove(end, cellsBegin, static_cast<std::size_t>(w - cellsBegin));
+    end += w - cellsBegin;
+    *end++ = '\r';
+    *end++ = '\n';
+    out.resize(static_cast<std::size_t>(end - out.data()));
     return firstEmpty;
   } catch (RunFailure& failure) {
     out.resize(rowStart);
@@ -135,6 +134,14 @@ int AppendRecordRow(const ReaderState& reader, std::string& out) {
   if (!reader.settings.pairing.sdd21Alone) return AppendTermsRow(reader, out);
   AppendSdd21Row(reader, out);
   return -1;
+}
+
+unsigned ReadAheadShares(const Pairing& pairing) {
+  if (pairing.sdd21Alone) return 1;
+  // A record's 32 values take about 320 bytes and a cell about 22. All sixteen terms with their
+  // phase, 33 cells, took 23 MiB with the blocks in one share, and 10 in three.
+  const std::size_t cells = pairing.columns.size() * (pairing.phase ? 2 : 1);
+  return 1 + static_cast<unsigned>(cells * 22 / 320);
 }
 
 std::string EmptyCellText(const ReaderState& reader, int column) {
@@ -189,7 +196,7 @@ Note MixedModeNote(const ReaderState& reader, std::string_view inputName) {
                      (pairing.sdd21Alone ? "" : "each term is their element of its name, as ") +
                      TermName(first.term) + " is their " + AnalyserTermName(first.term) + ", " +
                      ElementName(pairing, element) + " of the file (row " +
-                     PortName(pairing.portOfSlot[std::size_t(element.row)]) + ", pair " +
+                     PortName(pairing.portOfSlot[std::size_t(element.row)]) + ", column " +
                      PortName(pairing.portOfSlot[std::size_t(element.column)]) + ")";
   if (pairing.severalPairings) {
     text +=
@@ -226,8 +233,7 @@ std::string UnnamedPortsAdvice(const ReaderState& reader) {
   std::string advice = PortsFile(ports) +
                        " has no default pairs; name the ports of one lane with --ports A,B,C,D "
                        "(ports 1 to " +
-                       PortName(ports) +
-                       "), the input pair A (+), B (-) and the output pair C (+), D (-)";
+                       PortName(ports) + "), " + std::string(kPortsMeaning);
   const SuggestedLane lane = SuggestLane(ports, magnitude);
   if (!lane.found) {
     return advice +

@@ -18,6 +18,12 @@ namespace tarnwick {
 // fail, and no part of the row is appended.
 int AppendRecordRow(const ReaderState& reader, std::string& out);
 
+// How many shares of the read-ahead's memory its blocks leave to the rows the workers make of
+// them, and keep one: 1 for the table of SDD21 alone, whose rows are a tenth of the input's size;
+// more for wider rows, one more for every fifteen cells, each share beyond the first as much
+// room for rows as the blocks take. Never fails.
+unsigned ReadAheadShares(const Pairing& pairing);
+
 // What a note says of a cell left empty: the column's name and the record's frequency in hertz,
 // "SDC21 at 1000000000 Hz". Never fails.
 std::string EmptyCellText(const ReaderState& reader, int column);

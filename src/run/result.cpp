@@ -50,9 +50,9 @@ std::string ColumnName(const TermColumn& column, bool severalPairings) {
   return name;
 }
 
-void AppendCell(std::string& out, double value) {
-  out += ',';
-  if (value == value) AppendNumber(out, value);
+char* WriteCell(char* to, double value) {
+  *to++ = ',';
+  return value == value ? WriteNumber(to, value) : to;
 }
 
 void WriteRow(std::string& out, double frequencyHz, double sdd21Db) {

@@ -28,8 +28,9 @@ std::string ColumnName(const TermColumn& column, bool severalPairings);
 // Appends one row, frequency and SDD21 as bare numbers, with CR LF. Never fails.
 void WriteRow(std::string& out, double frequencyHz, double sdd21Db);
 
-// Appends a comma and `value` as a bare number, or the comma alone when it is NaN: an empty cell,
-// which spreadsheets, pandas and numpy read as no number. Never fails.
-void AppendCell(std::string& out, double value);
+// Writes at `to`, where kNumberRoom + 1 bytes are free, a comma and `value` as a bare number, or
+// the comma alone when it is NaN: an empty cell, which spreadsheets, pandas and numpy read as no
+// number. Returns its end. Never fails.
+char* WriteCell(char* to, double value);
 
 }  // namespace tarnwick

@@ -13,12 +13,11 @@
 #include "run/record_row.h"
 #include "run/result.h"
 #include "run/run_finder.h"
+#include "run/standard_input.h"
 #include "touchstone/line_kinds.h"
 
 namespace tarnwick {
 namespace {
-
-constexpr std::size_t kFlushBytes = std::size_t{256} << 10;
 
 // The open input, closed on every way out.
 struct InputFile {
@@ -37,22 +36,21 @@ struct InputFile {
   static constexpr std::uint64_t kNotToTheEnd = ~std::uint64_t{0};
 };
 
-// The temporary result, removed on every way out but its commit.
+// The temporary result, removed on every way out but its commit. Where the system refuses to
+// remove it, `left` takes the words that name it, for the failure's report.
 struct PendingResult {
   ResultFile file;
-  PendingResult(const std::string& path, const InputFile& input)
-      : file(CreateResult(path, input.handle)) {}
+  std::string& left;
+  PendingResult(const std::string& path, const InputFile& input, std::string& leftWords)
+      : file(CreateResult(path, input.handle)), left(leftWords) {}
   ~PendingResult() {
     if (!file.temporaryPath.empty()) DiscardResult(file);
+    if (!file.leftPath.empty()) {
+      left = "; its temporary file " + file.leftPath + " is left: " + file.leftReason;
+    }
   }
   PendingResult(const PendingResult&) = delete;
   PendingResult& operator=(const PendingResult&) = delete;
-};
-
-// A failure of the result, not of the input: the table cannot be written whole, and nothing of
-// it is kept.
-struct ResultFailure {
-  RunFailure failure;
 };
 
 // Writes the rows held so far to the temporary result. Throws ResultFailure: the table cannot
@@ -94,8 +92,9 @@ void ReadRows(RunState& state, const InputFile& input, PendingResult& result) {
       return ReadInputAt(input.handle, buffer, size, offset, state.inputName);
     };
   }
-  const std::uint64_t bytesRead =
-      ConsumeBlocks(state, PipelineShapeFor(input.opened.size), std::move(reads), [&] {
+  const std::uint64_t bytesRead = ConsumeBlocks(
+      state, PipelineShapeFor(input.opened.size, ReadAheadShares(state.reader.settings.pairing)),
+      std::move(reads), [&] {
         if (state.out.size() >= kFlushBytes) WriteRows(state.out, result);
       });
   // A table that matches no state of the input is no result.
@@ -128,13 +127,14 @@ std::uint64_t RowsOf(const RunState& state) {
 }
 
 // The run of one file into the result file beside it: its own state, its own result, its own
-// failure, and after a failure of the input, the rows of the table left.
-std::optional<RunFailure> ConvertIntoResultFile(RunState& state, Note& movedNote,
-                                                std::optional<std::uint64_t>& rowsLeft) {
+// failure; `left`, the words for a temporary file that could not be removed; and after a
+// failure of the input, the rows of the table left.
+std::optional<RunFailure> ConvertIntoResult(RunState& state, Note& movedNote, std::string& left,
+                                            std::optional<std::uint64_t>& rowsLeft) {
   const std::string& inputName = state.inputName;
   try {
     const InputFile input(inputName);
-    PendingResult result(DeriveResultName(inputName), input);
+    PendingResult result(DeriveResultName(inputName), input, left);
     WriteHeader(state.out, state.reader.settings.pairing);
     std::optional<RunFailure> inputFailure;
     try {
@@ -166,49 +166,13 @@ std::optional<RunFailure> ConvertIntoResultFile(RunState& state, Note& movedNote
   }
 }
 
-// Writes the rows held so far to standard output. Throws ResultFailure; the rows written before
-// stay written, as there is no earlier result to keep.
-void WriteOutputRows(std::string& rows) {
-  try {
-    WriteResult(StandardOutput(), rows, "standard output");
-  } catch (RunFailure& failure) {
-    throw ResultFailure{std::move(failure)};
-  }
-  rows.clear();
-}
-
-// The run of standard input into standard output: no result file, so nothing to create, rename
-// or remove, and the rows before a failure are written before it is reported.
-std::optional<RunFailure> ConvertStandardInput(RunState& state) {
-  try {
-    const FileHandle input = StandardInput();
-    WriteHeader(state.out, state.reader.settings.pairing);
-    std::optional<RunFailure> inputFailure;
-    try {
-      // Read in order even from a regular file: standard input begins where its position is.
-      BlockSteps reads;
-      reads.read = [&](char* buffer, std::size_t size) {
-        return ReadInput(input, buffer, size, state.inputName);
-      };
-      ConsumeBlocks(state, PipelineShapeFor(StampOf(input).size), std::move(reads), [&] {
-        if (state.out.size() >= kFlushBytes) WriteOutputRows(state.out);
-      });
-      FinishInput(state);
-    } catch (const RunFailure& failure) {
-      inputFailure = failure;
-      if (state.reader.declared.refused) state.out.clear();
-    }
-    try {
-      WriteOutputRows(state.out);
-    } catch (const ResultFailure&) {
-      if (!inputFailure) throw;
-    }
-    return inputFailure;
-  } catch (const ResultFailure& failure) {
-    return failure.failure;
-  } catch (const std::bad_alloc&) {
-    return RunFailure{FailureCode::kReadOrWriteError, "out of memory", state.inputName};
-  }
+// ConvertIntoResult, whose failure names a temporary file left behind.
+std::optional<RunFailure> ConvertIntoResultFile(RunState& state, Note& movedNote,
+                                                std::optional<std::uint64_t>& rowsLeft) {
+  std::string left;
+  std::optional<RunFailure> failure = ConvertIntoResult(state, movedNote, left, rowsLeft);
+  if (failure) failure->detail += left;
+  return failure;
 }
 
 // The run of one name, a file or standard input, with a state of its own, into the table that

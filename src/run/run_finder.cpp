@@ -10,11 +10,12 @@ namespace tarnwick {
 namespace {
 
 // What one block's look-ahead may hold, so that the memory stays bounded whatever the input: the
-// rows found take at most a third of the block's size (2 MiB in all beside the 6 MiB of blocks),
-// and the runs one for each KiB of it. A block of one-line points of single digits, with a
-// keyword line after every second point, would otherwise hold rows of two fifths of its size and
-// a run for every 70 bytes. Past either, the line loop reads the rest of the block itself.
-constexpr std::size_t kBlockBytesPerRowByte = 3;
+// rows found take the block's size once for each share of the read-ahead's memory that
+// ReadAheadShares leaves to rows, and a third of it more (2 MiB in all beside the 6 MiB of blocks
+// for SDD21 alone), and the runs one for each KiB of it. A block of one-line points of single
+// digits, with a keyword line after every second point, would otherwise hold rows of two fifths
+// of its size and a run for every 70 bytes. Past either, the line loop reads the rest of the
+// block itself.
 constexpr std::size_t kBlockBytesPerRun = 1024;
 // Room past the bound of rows for the row that reaches it. Both are taken once for each block's
 // place and kept: grown by doubling on the workers' threads, they were held twice over, in
@@ -70,7 +71,8 @@ void FindRunsIn(FoundRuns& found, std::string_view bytes) {
   reader = ReaderState{};
   reader.settings = found.assumed;
   const char* const end = bytes.data() + bytes.size();
-  const std::size_t mostRows = bytes.size() / kBlockBytesPerRowByte;
+  const std::size_t mostRows =
+      bytes.size() * (ReadAheadShares(reader.settings.pairing) - 1) + bytes.size() / 3;
   const std::size_t mostRuns = bytes.size() / kBlockBytesPerRun + 1;
   found.runs.reserve(mostRuns + 1);  // and the one the block's end closes
   found.out.reserve(mostRows + kLastRowBytes);
@@ -79,6 +81,7 @@ void FindRunsIn(FoundRuns& found, std::string_view bytes) {
   if (p == nullptr) return;
   ++p;
   OpenRun open;
+  const char* recordLine = p;  // where the record being read began
   for (;;) {
     const char* const lf = FindByte(p, end, '\n');
     if (lf == nullptr || !PlainStepFits(lf, end)) break;
@@ -89,16 +92,20 @@ void FindRunsIn(FoundRuns& found, std::string_view bytes) {
       continue;
     }
     const bool firstOfRecord = AtRecordStart(reader.record);
+    if (firstOfRecord) recordLine = line;
     const PlainLine plain = PlainStep(reader, line, lf);
     if (plain == PlainLine::kNotPlain) {
       // The line is tried again as a record's first, or else the next one is; a misplaced guess
       // is caught by the loop, which takes a run only where its own state is at a record's start.
+      // A larger file's rows go on over lines that look alike, so a guess that failed there is
+      // tried again from the line after the one it began on.
       CloseRun(found, open);
       if (found.runs.size() == mostRuns) break;
       reader.record.lineInRecord = 1;
       reader.record.valuesInRow = 0;
       reader.record.frequencyTaken = false;
-      if (!firstOfRecord) p = line;
+      if (!firstOfRecord)
+        p = reader.settings.ports == 4 ? line : FindByte(recordLine, end, '\n') + 1;
       continue;
     }
     if (firstOfRecord) {
@@ -146,8 +153,9 @@ void FindRuns(FoundRuns& found, std::string_view bytes) {
 }
 
 bool RunHolds(const ReaderState& reader, const FoundRuns& found) {
-  // The loop reads the first record itself, in full.
-  return reader.records != 0 && AtRecordStart(reader.record) && reader.settings == found.assumed;
+  // The loop reads the first record itself.
+  return !IsFirstRecord(reader, false) && AtRecordStart(reader.record) &&
+         reader.settings == found.assumed;
 }
 
 }  // namespace tarnwick

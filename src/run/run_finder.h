@@ -38,9 +38,10 @@ struct FoundRuns {
 // Finds in the block `bytes` the runs of two or more records that the plain step takes, with the
 // settings `found.assumed`: each from a line after a LF that begins a record, blank and comment
 // lines among its records included, to a line that the plain step does not take or a record
-// whose row fails, and within a bound of runs and of their rows' bytes for the block's size,
-// past which the rest of the block is left to the line loop. Never throws; finds nothing on any
-// failure, out of memory included.
+// whose row fails, and within a bound of runs and of their rows' bytes for the block's size
+// (rows of the block's size for each share beyond one that ReadAheadShares gives, and a third of
+// it), past which the rest of the block is left to the line loop. Never throws; finds nothing on
+// any failure, out of memory included.
 void FindRuns(FoundRuns& found, std::string_view bytes);
 
 // Whether a run found with `found.assumed` holds for `reader`, at the run's first byte: at a

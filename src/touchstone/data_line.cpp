@@ -5,19 +5,10 @@
 
 #include "decimal/number.h"
 #include "failure/failure.h"
-#include "mixedmode/sdd21.h"
 #include "touchstone/line_kinds.h"
 
 namespace tarnwick {
 namespace {
-
-// A value that SDD21 never reads goes unconverted where it is surely small: it is then harmless.
-static_assert(kSmallBelow <= kHarmlessBelow,
-              "a value that CheckNumberField calls small is harmless");
-
-[[noreturn]] void Fail(FailureCode code, std::string detail) {
-  throw RunFailure{code, std::move(detail), {}};
-}
 
 // The first column that row `row` holds, and how many values it holds in a file of `ports`
 // ports.
@@ -92,11 +83,12 @@ bool FeedWideLine(ReaderState& state, std::string_view line) {
   RecordInProgress& record = state.record;
   bool frequencyTaken = !AtRecordStart(record);
   // A file of more than four ports without pairs named keeps its first point for the advice.
-  const bool keep = kEveryCell && state.records == 0 && !state.declared.portsNamed;
+  const bool keep = kEveryCell && IsFirstRecord(state, false) && !state.declared.portsNamed;
   std::vector<double>& kept = state.declared.firstPoint;
   if (keep && !frequencyTaken) kept.assign(std::size_t(2 * ports * ports), 0.0);
   int row = record.lineInRecord;
   int values = record.valuesInRow;
+  const bool firstLine = !frequencyTaken;
   int rowSlot = pairing.slotOfPort[std::size_t(row)];
   for (;;) {
     while (p != end && IsSeparator(*p)) ++p;
@@ -162,6 +154,7 @@ bool FeedWideLine(ReaderState& state, std::string_view line) {
     }
     if (stored) record.table.cell[rowSlot][columnSlot][component] = number.value;
   }
+  if (firstLine && frequencyTaken) record.valuesPerLine = values;
   if (values == ValuesOnRow(matrix, row, ports)) {
     if (row == ports) {
       EndRecord(state);

@@ -18,8 +18,8 @@ namespace tarnwick {
 bool FeedDataLine(ReaderState& state, std::string_view line);
 
 // FeedDataLine for the conversion: the same checks, results and failures, but the cells that
-// SDD21 never reads hold 0 unless their magnitude may reach kHarmlessBelow, when they hold the
-// value itself, so ComputeSdd21Db gives the same result and failures.
+// SDD21 never reads hold 0 unless their magnitude may reach kSmallBelow (within kHarmlessBelow),
+// when they hold the value itself, so ComputeSdd21Db gives the same result and failures.
 bool FeedDataLineForSdd21(ReaderState& state, std::string_view line);
 
 // What the input holds of the record of a file of other than four ports that it ends inside,

@@ -10,10 +10,6 @@
 namespace tarnwick {
 namespace {
 
-[[noreturn]] void FailUnsupported(std::string detail) {
-  throw RunFailure{FailureCode::kUnsupportedFile, std::move(detail), {}};
-}
-
 bool IsPortDigit(char c, char highest) { return c >= '1' && c <= highest; }
 
 std::string PairText(int plus, int minus) { return PortName(plus) + "," + PortName(minus); }
@@ -88,7 +84,7 @@ int ModeOf(const std::vector<Descriptor>& descriptors, bool common, int plus, in
                        " out";
   const std::string suggested = SuggestedSwitch(descriptors);
   if (!suggested.empty()) detail += "; convert again with " + suggested;
-  FailUnsupported(std::move(detail));
+  Fail(FailureCode::kUnsupportedFile, std::move(detail));
 }
 
 // Where a name of the Measurements block stands, and what it is.
@@ -126,9 +122,10 @@ std::string_view Trimmed(std::string_view text) {
 }
 
 [[noreturn]] void FailUnreadable(std::string_view block) {
-  FailUnsupported("the comments' Measurements block " + QuoteText(block) +
-                  " cannot be read; it names the 16 elements row by row, as <S11,S12,S13,S14>, "
-                  "and so on to a closing \":\"");
+  Fail(FailureCode::kUnsupportedFile,
+       "the comments' Measurements block " + QuoteText(block) +
+           " cannot be read; it names the 16 elements row by row, as <S11,S12,S13,S14>, "
+           "and so on to a closing \":\"");
 }
 
 // The names of a closed block, `block` running from its first "<" to before its ":", row by
@@ -174,9 +171,10 @@ void ApplyMeasurements(ReaderState& state, std::string_view block) {
   for (std::size_t i = 0; i < names.size(); ++i) {
     const ElementName element = ReadElementName(names[i]);
     if (!element.singleEnded && !element.mixedMode) {
-      FailUnsupported("the comments' Measurements block names " + QuoteText(names[i]) +
-                      ", which is neither a single-ended element S11 to S44 nor a mixed-mode "
-                      "one (Sdd, Sdc, Scd or Scc with logical ports 1 and 2)");
+      Fail(FailureCode::kUnsupportedFile,
+           "the comments' Measurements block names " + QuoteText(names[i]) +
+               ", which is neither a single-ended element S11 to S44 nor a mixed-mode "
+               "one (Sdd, Sdc, Scd or Scc with logical ports 1 and 2)");
     }
     const int row = static_cast<int>(i / 4) + 1;
     const int column = static_cast<int>(i % 4) + 1;
@@ -190,25 +188,26 @@ void ApplyMeasurements(ReaderState& state, std::string_view block) {
         continue;
       }
       if (found[k] >= 0) {
-        FailUnsupported("the comments' Measurements block names " + AnalyserTermName(term) +
-                        " twice");
+        Fail(FailureCode::kUnsupportedFile,
+             "the comments' Measurements block names " + AnalyserTermName(term) + " twice");
       }
       found[k] = static_cast<int>(i);
     }
   }
   if (usualOrder) return;
   if (!allMixedMode) {
-    FailUnsupported(
-        "the comments' Measurements block names its elements in another order or of several "
-        "kinds, from " +
-        QuoteText(block) +
-        "; only S11 to S44 row by row, or mixed-mode elements alone, can be read");
+    Fail(FailureCode::kUnsupportedFile,
+         "the comments' Measurements block names its elements in another order or of several "
+         "kinds, from " +
+             QuoteText(block) +
+             "; only S11 to S44 row by row, or mixed-mode elements alone, can be read");
   }
   std::vector<Element> taken;
   for (std::size_t k = 0; k < found.size(); ++k) {
     if (found[k] < 0) {
-      FailUnsupported("the comments' Measurements block declares mixed-mode data without " +
-                      AnalyserTermName(asked.columns[k].term) + ": " + QuoteText(block));
+      Fail(FailureCode::kUnsupportedFile,
+           "the comments' Measurements block declares mixed-mode data without " +
+               AnalyserTermName(asked.columns[k].term) + ": " + QuoteText(block));
     }
     taken.push_back(ElementOf(found[k] / 4 + 1, found[k] % 4 + 1));
   }
@@ -243,11 +242,13 @@ void ApplyMixedModeOrder(ReaderState& state, std::string_view argument) {
     descriptors.push_back(descriptor);
   }
   if (!wellFormed || descriptors.size() != 4) {
-    FailUnsupported("[Mixed-Mode Order] " + QuoteText(written) +
-                    " is not four different descriptors Dx,y, Cx,y or Sx of ports 1 to 4");
+    Fail(FailureCode::kUnsupportedFile,
+         "[Mixed-Mode Order] " + QuoteText(written) +
+             " is not four different descriptors Dx,y, Cx,y or Sx of ports 1 to 4");
   }
   if (state.records != 0 || !AtRecordStart(state.record)) {
-    FailUnsupported("[Mixed-Mode Order] comes after data; it must come before them");
+    Fail(FailureCode::kUnsupportedFile,
+         "[Mixed-Mode Order] comes after data; it must come before them");
   }
   const Pairing& asked = state.settings.pairing;
   std::vector<Element> taken;
@@ -264,13 +265,13 @@ void ApplyMixedModeOrder(ReaderState& state, std::string_view argument) {
     if (row < 0 || col < 0) {
       if (term == kSdd21) FailNoDifferentialModes(written, descriptors, ports);
       const bool rowMissing = row < 0;
-      FailUnsupported(
-          "[Mixed-Mode Order] " + QuoteText(written) + " holds no " +
-          ((rowMissing ? term.rowCommon : term.columnCommon) ? "common" : "differential") +
-          " mode of the pair " +
-          (rowMissing ? PairText(rowPlus, rowMinus) : PairText(columnPlus, columnMinus)) +
-          ", which " + TermName(term) + " of the pairs " + PairText(ports.a, ports.b) + " in and " +
-          PairText(ports.c, ports.d) + " out needs");
+      Fail(FailureCode::kUnsupportedFile,
+           "[Mixed-Mode Order] " + QuoteText(written) + " holds no " +
+               ((rowMissing ? term.rowCommon : term.columnCommon) ? "common" : "differential") +
+               " mode of the pair " +
+               (rowMissing ? PairText(rowPlus, rowMinus) : PairText(columnPlus, columnMinus)) +
+               ", which " + TermName(term) + " of the pairs " + PairText(ports.a, ports.b) +
+               " in and " + PairText(ports.c, ports.d) + " out needs");
     }
     const auto index = [](int i) { return static_cast<std::size_t>(i); };
     // A differential mode of the other polarity is the negated one: its minus port leads.
@@ -309,8 +310,9 @@ void ReadDeclaringComment(ReaderState& state, std::string_view comment) {
 
 void EndDeclaringComments(ReaderState& state) {
   if (!state.declared.inMeasurements) return;
-  FailUnsupported("the comments' Measurements block " + QuoteText(state.declared.measurements) +
-                  " has no closing \":\" before the option line");
+  Fail(FailureCode::kUnsupportedFile, "the comments' Measurements block " +
+                                          QuoteText(state.declared.measurements) +
+                                          " has no closing \":\" before the option line");
 }
 
 }  // namespace tarnwick

@@ -12,10 +12,6 @@
 namespace tarnwick {
 namespace {
 
-[[noreturn]] void Fail(FailureCode code, std::string detail) {
-  throw RunFailure{code, std::move(detail), {}};
-}
-
 // Where the first character other than a space or tab stands, or the line's length.
 std::size_t FirstMark(std::string_view line) {
   std::size_t first = 0;
@@ -210,10 +206,6 @@ Keyword ReadKeyword(std::string_view line) {
   return keyword;
 }
 
-[[noreturn]] void FailUnsupported(std::string detail) {
-  Fail(FailureCode::kUnsupportedFile, std::move(detail));
-}
-
 // The first field of a keyword's argument as a count.
 std::int64_t ReadCount(std::string_view argument, std::string_view keyword) {
   const std::string_view field = NextField(argument);
@@ -252,11 +244,7 @@ void ReadReferences(ReaderState& state, std::string_view rest) {
       const auto written = std::to_chars(text, text + sizeof text, r[i]);
       values.append(i == 0 ? "" : ", ").append(text, written.ptr);
     }
-    FailUnsupported("the ports' reference impedances differ (" + values +
-                    " ohms); (S21 - S41 - S23 + S43) / 2 is the differential insertion loss "
-                    "only when all " +
-                    (kPorts == 4 ? std::string("four") : std::to_string(kPorts)) +
-                    " ports share one reference impedance");
+    state.declared.unequalReferences = values;
   }
   state.declared.referencesRead = -1;
 }
@@ -271,19 +259,21 @@ void ApplyKeyword(ReaderState& state, const Keyword& keyword) {
   if (is("version")) {
     const std::string_view version = NextField(argument);
     if (version != "2.0" && version != "2.1") {
-      FailUnsupported("Touchstone version " + QuoteText(version) +
-                      " cannot be read; versions 1, 2.0 and 2.1 can");
+      Fail(FailureCode::kUnsupportedFile, "Touchstone version " + QuoteText(version) +
+                                              " cannot be read; versions 1, 2.0 and 2.1 can");
     }
     state.settings.rowsFlow = true;
   } else if (is("number of ports")) {
     const std::int64_t ports = ReadCount(argument, "Number of Ports");
     if (ports < 4 || ports > kMaxPorts) {
-      FailUnsupported(
-          "the file describes " + std::to_string(ports) + " ports; Tarnwick needs " +
-          (ports < 4 ? std::string("four ports or more") : "at most " + std::to_string(kMaxPorts)));
+      Fail(FailureCode::kUnsupportedFile, "the file describes " + std::to_string(ports) +
+                                              " ports; Tarnwick needs " +
+                                              (ports < 4 ? std::string("four ports or more")
+                                                         : "at most " + std::to_string(kMaxPorts)));
     }
     if (ports != state.settings.ports && (!AtRecordStart(state.record) || state.records != 0)) {
-      FailUnsupported("[Number of Ports] comes after data; it must come before them");
+      Fail(FailureCode::kUnsupportedFile,
+           "[Number of Ports] comes after data; it must come before them");
     }
     state.declared.portsOfKeyword = static_cast<int>(ports);
     SetPortCount(state, static_cast<int>(ports));
@@ -302,7 +292,8 @@ void ApplyKeyword(ReaderState& state, const Keyword& keyword) {
     } else if (EqualsLowerCase(format, "upper")) {
       matrix = MatrixFormat::kUpper;
     } else {
-      FailUnsupported("matrix format " + QuoteText(format) + " is not Full, Lower or Upper");
+      Fail(FailureCode::kUnsupportedFile,
+           "matrix format " + QuoteText(format) + " is not Full, Lower or Upper");
     }
     // Which elements a record's rows hold, and so which of them SDD21 reads, is settled by the
     // layout its first line was read in: another layout halfway would mix the two.
@@ -342,8 +333,20 @@ void ApplyKeywordLine(ReaderState& state, std::string_view line) {
     ApplyKeyword(state, ReadKeyword(line));
   }
   const Declarations& declared = state.declared;
-  state.settings.plainLinesAreData =
-      !declared.inInformation && !declared.dataEnded && declared.referencesRead < 0;
+  state.settings.plainLinesAreData = !declared.inInformation && !declared.dataEnded &&
+                                     declared.referencesRead < 0 &&
+                                     declared.unequalReferences.empty();
+}
+
+RunFailure UnequalReferencesFailure(const ReaderState& state) {
+  return {
+      FailureCode::kUnsupportedFile,
+      "the ports' reference impedances differ (" + state.declared.unequalReferences + " ohms); " +
+          Sdd21Words(state.settings.pairing) +
+          " is the differential insertion loss only when all " +
+          (state.settings.ports == 4 ? std::string("four") : std::to_string(state.settings.ports)) +
+          " ports share one reference impedance",
+      {}};
 }
 
 }  // namespace tarnwick

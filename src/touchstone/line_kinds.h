@@ -3,6 +3,7 @@
 
 #include <string_view>
 
+#include "failure/failure.h"
 #include "touchstone/reader_state.h"
 
 namespace tarnwick {
@@ -50,12 +51,18 @@ void SetPortCount(ReaderState& state, int ports);
 void ApplyOptionLine(ReaderState& state, std::string_view line);
 
 // Takes a keyword line, or a line that continues the values of [Reference]. [Number of Ports]
-// sets the port count, which wins over the name's. Throws RunFailure: unsupported file for a
-// version other than 2.0 or 2.1, a port count of 0 or above kMaxPorts, unequal references, a
-// [Mixed-Mode Order] that cannot be read (ApplyMixedModeOrder) or an unknown matrix format; type
-// mismatch for a count or a reference that is no number; too few values when a keyword line or an
-// option line interrupts [Reference], or when [Matrix Format] changes inside a record; index out of
-// range for a reference past the port count.
+// sets the port count, which wins over the name's. Values that differ are kept in
+// declared.unequalReferences, for UnequalReferencesFailure. Throws RunFailure: unsupported file for
+// a version other than 2.0 or 2.1, a port count of 0 or above kMaxPorts, a [Mixed-Mode Order] that
+// cannot be read (ApplyMixedModeOrder) or an unknown matrix format; type mismatch for a count or a
+// reference that is no number; too few values when a keyword line or an option line interrupts
+// [Reference], or when [Matrix Format] changes inside a record; index out of range for a reference
+// past the port count.
 void ApplyKeywordLine(ReaderState& state, std::string_view line);
+
+// The failure unsupported file of the [Reference] values that differ (declared.unequalReferences),
+// naming what SDD21 reads under the state's pairing, "(S21 - S41 - S23 + S43) / 2" by default.
+// Never fails.
+RunFailure UnequalReferencesFailure(const ReaderState& state);
 
 }  // namespace tarnwick

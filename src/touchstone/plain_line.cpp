@@ -1,19 +1,15 @@
 #include "touchstone/plain_line.h"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
 #include "decimal/field.h"
-#include "mixedmode/sdd21.h"
 #include "text/fields.h"
 #include "text/find_byte.h"
 
 namespace tarnwick {
 namespace {
-
-// A value that SDD21 never reads goes unconverted where it is surely small: it is then harmless.
-static_assert(kSmallBelow <= kHarmlessBelow,
-              "a value that CheckNumberField calls small is harmless");
 
 // Value kValue (0-7) of a plain line into `cells`, its row of the table; false when it makes
 // the line not plain. Bit c - 1 of kConverted says whether SDD21 reads the values of pair c;
@@ -89,13 +85,91 @@ constexpr auto kRowReaders = RowReaders(std::make_integer_sequence<unsigned, 16>
   return p == text.end || (*p == '!' && FindByte(p, text.end, '\r') == nullptr);
 }
 
+// A plain line of a file of other than four ports, in the full matrix: its values as
+// FeedDataLineForSdd21 stores them; kNotPlain for any line that reader would fail on or that is
+// not only numbers. Rows are long, so one loop reads them all, and a value of a row that holds
+// none of the table's ports is only checked. Only the regular layout is plain: every row begins
+// a line, and every line holds as many values as the record's first after its frequency, or
+// the rest of its row. Lines of a row look alike, and a guess of a record's start taken from
+// one of them fails at its second line: the search for runs finds the records' own starts.
+PlainLine FeedPlainWideLine(ReaderState& state, const char* p, field::Text<true> text) {
+  const LineSettings& settings = state.settings;
+  const Pairing& pairing = settings.pairing;
+  const int ports = settings.ports;
+  const int rowValues = 2 * ports;
+  RecordInProgress& record = state.record;
+  auto& cells = record.table.cell;
+  int row = record.lineInRecord;
+  int values = record.valuesInRow;
+  const bool frequencyFirst = AtRecordStart(record);
+  std::string_view frequency;
+  NumberResult frequencyValue{};
+  if (frequencyFirst) {
+    while (IsSeparator(*p)) ++p;
+    const char* const first = p;
+    frequencyValue = field::ReadField(p, text);
+    if (frequencyValue.status != NumberStatus::kOk) return PlainLine::kNotPlain;
+    frequency = std::string_view(first, static_cast<std::size_t>(p - first));
+  }
+  const int rowSlot = pairing.slotOfPort[std::size_t(row)];
+  const int firstValue = values;
+  for (;;) {
+    while (IsSeparator(*p)) ++p;
+    if (p == text.end) break;
+    if (*p == '!') {
+      // A CR in the comment would end a line of its own.
+      if (FindByte(p, text.end, '\r') != nullptr) return PlainLine::kNotPlain;
+      break;
+    }
+    if (values == rowValues) return PlainLine::kNotPlain;
+    const int column = values / 2 + 1;
+    const int component = values % 2 + 1;
+    ++values;
+    const int columnSlot = rowSlot != 0 ? pairing.slotOfPort[std::size_t(column)] : 0;
+    const bool stored = columnSlot != 0;
+    if (!stored || !ReadsElement(pairing, rowSlot, columnSlot)) {
+      const char* const field = p;
+      const NumberShape shape = field::CheckField(p, text);
+      if (shape == NumberShape::kSmall) {
+        if (stored) cells[rowSlot][columnSlot][component] = 0;
+        continue;
+      }
+      if (shape == NumberShape::kNotANumber) return PlainLine::kNotPlain;
+      p = field;
+    }
+    const NumberResult number = field::ReadField(p, text);
+    if (number.status != NumberStatus::kOk) return PlainLine::kNotPlain;
+    if (stored) cells[rowSlot][columnSlot][component] = number.value;
+  }
+  const int lineValues = values - firstValue;
+  if (frequencyFirst) {
+    if (lineValues == 0) return PlainLine::kNotPlain;
+    TakeFrequency(state, frequency, frequencyValue);
+    record.valuesPerLine = lineValues;
+  } else if (lineValues != std::min(record.valuesPerLine, rowValues - firstValue)) {
+    return PlainLine::kNotPlain;
+  }
+  if (values == rowValues) {
+    if (row == ports) {
+      EndRecord(state);
+      return PlainLine::kCompletedRecord;
+    }
+    ++row;
+    values = 0;
+  }
+  record.lineInRecord = row;
+  record.valuesInRow = values;
+  record.frequencyTaken = true;
+  return PlainLine::kFed;
+}
+
 }  // namespace
 
 PlainLine FeedPlainDataLine(ReaderState& state, const char* p, const char* const end) {
-  if (!state.settings.plainLinesAreData || state.settings.matrix != MatrixFormat::kFull ||
-      state.settings.ports != 4) {
+  if (!state.settings.plainLinesAreData || state.settings.matrix != MatrixFormat::kFull) {
     return PlainLine::kNotPlain;
   }
+  if (state.settings.ports != 4) return FeedPlainWideLine(state, p, field::Text<true>{end});
   const field::Text<true> text{end};
   auto& cells = state.record.table.cell;
   const int row = state.record.lineInRecord;

@@ -13,6 +13,14 @@
 
 namespace tarnwick {
 
+// A value of magnitude below this, in an element that no term reads, changes neither the table
+// nor a failure: no angle product or decibel power made from it can overflow, and only an
+// overflow of those elements can fail. The readers that leave such values unconverted store 0
+// in their place where the value is surely small (kSmallBelow), so that bound must lie within.
+inline constexpr double kHarmlessBelow = 1000;
+static_assert(kSmallBelow <= kHarmlessBelow,
+              "a value that CheckNumberField calls small is harmless");
+
 // How a record's rows hold the matrix: every element, or the lower or upper triangle of a
 // symmetric one (Sij = Sji), row 1 always led by the frequency.
 enum class MatrixFormat { kFull, kLower, kUpper };
@@ -44,6 +52,7 @@ struct RecordInProgress {
   int valuesInRow = 0;        // values of that row read so far: a row of many ports goes on
                               // over lines
   bool frequencyTaken = false;  // of a larger file's record, whose frequency may stand alone
+  int valuesPerLine = 0;        // on a larger file's first line of the record, after the frequency
   SParamTable table;
 };
 
@@ -66,6 +75,11 @@ struct Declarations {
   // The values of the first record, row by row and pair by pair, where a file of more than four
   // ports was given no pairs: its through paths suggest some.
   std::vector<double> firstPoint;
+  // The values of a [Reference] that differ, as its failure shows them, from the line that
+  // completes it until the data: a [Mixed-Mode Order] after it changes what SDD21 reads, and so
+  // what the failure names. Empty otherwise.
+  std::string unequalReferences;
+  std::uint64_t unequalReferencesLine = 0;  // the line that completes them, once the loop counts it
   // The analysers' declaration of the elements' order in the comments before the option line:
   // its text from the first "<" while it is read, and whether it declared mixed-mode data.
   bool inMeasurements = false;
@@ -86,6 +100,13 @@ struct ReaderState {
 // SDD21 reads under `pairing` are their twins, and the others left out are 0, so that no stale
 // value can fail. Never fails.
 void CompleteTriangle(SParamTable& table, MatrixFormat matrix, const Pairing& pairing);
+
+// The first record is read in full, every element converted, so that its through paths can say
+// how the ports are numbered: whether the record in hand is the first, the one being read or,
+// once `completed`, the one just completed. Never fails.
+inline bool IsFirstRecord(const ReaderState& state, bool completed) {
+  return state.records == (completed ? 1u : 0u);
+}
 
 // Takes `text`, read as `value`, as the frequency of the record being assembled. Never fails.
 inline void TakeFrequency(ReaderState& state, std::string_view text, NumberResult value) {
