@@ -164,10 +164,7 @@ std::string FailureLine(const FailedFile& file, std::string_view shared,
   const std::string_view name = std::string_view(file.name).substr(shared.size());
   if (file.rowsLeft) {
     const std::string withRows = tail + "; " + Rows(*file.rowsLeft);
-    if (room.measure(std::string(name) + withRows) <= room.lineWidth ||
-        room.measure(std::string(name) + tail) > room.lineWidth) {
-      tail = withRows;
-    }
+    if (room.measure(std::string(name) + withRows) <= room.lineWidth) tail = withRows;
   }
   const std::size_t tailWidth = room.measure(tail);
   const std::size_t least = room.measure(kLeastName);
