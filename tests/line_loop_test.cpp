@@ -968,6 +968,19 @@ TEST(ConsumeInput, NamesTheElementsThatThePairingReadsInEveryMessage) {
        "analyser's logical ports\n"},
   };
   for (const Case& c : cases) EXPECT_EQ(MessagesOf(c.input, c.ports), c.messages) << c.what;
+  // A mixed-mode file's table of other terms: its SDD21 column, where it has one.
+  const Term scd21{true, false, 2, 1};
+  TableRequest terms;
+  terms.terms = {scd21, kSdd21};
+  EXPECT_EQ(ConvertTable(mixed + unequal, terms),
+            "failure 20: unsupported file: board.s4p line 8: the ports' reference impedances "
+            "differ (50, 75, 50, 50 ohms); SDD21, S31 of the file," +
+                referenceEnd);
+  terms.terms = {scd21};
+  EXPECT_EQ(ConvertTable(mixed + unequal, terms),
+            "failure 20: unsupported file: board.s4p line 8: the ports' reference impedances "
+            "differ (50, 75, 50, 50 ohms); SDD21" +
+                referenceEnd);
 }
 
 }  // namespace
