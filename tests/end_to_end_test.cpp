@@ -478,6 +478,20 @@ TEST(RealFiles, FilesOfMorePortsConvertToTheirReferenceRowsForThePairsNamed) {
   }
 }
 
+TEST(RealFiles, TwoLanesAndTheirCrosstalkComeIntoOneTable) {
+  // The table was checked, when it was made, against a Touchstone reader and the formulas: within
+  // 1e-13 dB.
+  const fs::path folder = NewFolder();
+  const std::string file = "powersi_example_hz_ri_tabs.S8P";
+  fs::copy_file(kData / "real" / file, folder / file);
+  const Outcome outcome = RunProgram(folder, {"--ports", "1,2,5,6", "--ports", "3,4,7,8", "--ports",
+                                              "1,2,7,8", "--params", "SDD21,SDD11", file});
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.errors, "");
+  ExpectSameTable(ReadFile(folder / (file + ".csv")),
+                  ReadFile(kData / "expected" / "powersi_example_hz_ri_tabs_lanes.csv"), "lanes");
+}
+
 TEST(RealFiles, AFileOfMorePortsWithoutPairsIsRefusedWithALaneItsThroughPathsSuggest) {
   const std::string chooses =
       " has no default pairs; name the ports of one lane with --ports A,B,C,D (ports 1 to ";
@@ -502,8 +516,10 @@ TEST(RealFiles, AFileOfMorePortsWithoutPairsIsRefusedWithALaneItsThroughPathsSug
     fs::copy_file(kData / "real" / file, folder / file);
     const Outcome outcome = RunProgram(folder, {file});
     EXPECT_EQ(outcome.status, 20) << file;
+    const std::string place =
+        kPosix ? "" : "; in Tarnwick.exe, give it in a shortcut's target or a console";
     EXPECT_EQ(outcome.errors, "tarnwick: failure 20: unsupported file: " + std::string(file) +
-                                  ": " + advice + "\n");
+                                  ": " + advice + place + "\n");
     EXPECT_FALSE(fs::exists(folder / (std::string(file) + ".csv"))) << file;
     EXPECT_TRUE(Leftovers(folder).empty()) << file;
   }

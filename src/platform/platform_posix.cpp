@@ -71,6 +71,8 @@ CommandLine ReadCommandLine(int argc, char** argv) {
 
 std::string UsageText() { return "usage: tarnwick filename.s4p ..."; }
 
+std::string_view SwitchPlace() { return {}; }
+
 bool IsUsageSwitch(std::string_view) { return false; }
 
 namespace {

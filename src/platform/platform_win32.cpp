@@ -106,6 +106,10 @@ std::string UsageText() {
          std::string(kPortsMeaning) + "; " + PortsDefault();
 }
 
+std::string_view SwitchPlace() {
+  return "; in Tarnwick.exe, give it in a shortcut's target or a console";
+}
+
 bool IsUsageSwitch(std::string_view argument) {
   return argument == "/?" || argument == "-?" || argument == "-h" || argument == "--help";
 }

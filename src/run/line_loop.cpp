@@ -86,8 +86,9 @@ void CheckPortsBeforeData(RunState& state) {
     }
   }
   if (reader.declared.tooManyPortsRead) {
-    Refuse(state, "the pairs asked for name more than four ports of " + PortsFile(ports) +
-                      "; name pairs of four ports at most in all, and convert again for others");
+    Refuse(state, "the pairs asked for name more than " + std::to_string(kTablePorts) +
+                      " ports of " + PortsFile(ports) + "; name " + std::to_string(kTablePorts) +
+                      " at most in all, and convert again for others");
   }
 }
 
