@@ -17,6 +17,16 @@ namespace {
 
 using namespace std::string_literals;
 
+// Feeds `input` to `state` in blocks of `block` bytes to its end; the failure, if any.
+std::optional<RunFailure> Feed(RunState& state, std::string_view input, std::size_t block) {
+  return FailureOf([&] {
+    for (std::size_t at = 0; at < input.size(); at += block) {
+      ConsumeInput(state, input.substr(at, block));
+    }
+    FinishInput(state);
+  });
+}
+
 // The rows of `input` fed in blocks of `block` bytes with the pairs `ports`, or the failure's
 // full report.
 std::string Convert(std::string_view input, std::size_t block = 1 << 20,
@@ -24,12 +34,7 @@ std::string Convert(std::string_view input, std::size_t block = 1 << 20,
   RunState state;
   state.inputName = "board.s4p";
   state.reader.settings.pairing = SingleEndedPairing(ports);
-  const auto failure = FailureOf([&] {
-    for (std::size_t at = 0; at < input.size(); at += block) {
-      ConsumeInput(state, input.substr(at, block));
-    }
-    FinishInput(state);
-  });
+  const auto failure = Feed(state, input, block);
   if (failure) return state.out + FormatFailure(*failure);
   return state.out;
 }
@@ -41,12 +46,7 @@ std::string ConvertTable(std::string_view input, const TableRequest& request,
   RunState state;
   state.inputName = "board.s4p";
   state.reader.settings.pairing = SingleEndedPairing(request);
-  const auto failure = FailureOf([&] {
-    for (std::size_t at = 0; at < input.size(); at += block) {
-      ConsumeInput(state, input.substr(at, block));
-    }
-    FinishInput(state);
-  });
+  const auto failure = Feed(state, input, block);
   std::string result = state.out;
   if (failure) result += FormatFailure(*failure);
   if (!state.emptyCell.empty()) result += "empty: " + state.emptyCell;
@@ -668,12 +668,7 @@ std::string ConvertWide(const std::string& input, int filePorts, std::optional<P
     state.reader.settings.pairing = SingleEndedPairing(ports.value_or(kDefaultPorts));
     state.reader.declared.portsNamed = ports.has_value();
     SetPortCount(state.reader, filePorts);
-    const auto failure = FailureOf([&] {
-      for (std::size_t at = 0; at < input.size(); at += block) {
-        ConsumeInput(state, std::string_view(input).substr(at, block));
-      }
-      FinishInput(state);
-    });
+    const auto failure = Feed(state, input, block);
     const std::string got = state.out + (failure ? FormatFailure(*failure) : "");
     if (block != 1) {
       EXPECT_EQ(got, result) << input << "blocks of " << block;
@@ -973,6 +968,19 @@ TEST(ConsumeInput, NamesTheElementsThatThePairingReadsInEveryMessage) {
        "analyser's logical ports\n"},
   };
   for (const Case& c : cases) EXPECT_EQ(MessagesOf(c.input, c.ports), c.messages) << c.what;
+  // A mixed-mode file's table of other terms: its SDD21 column, where it has one.
+  const Term scd21{true, false, 2, 1};
+  TableRequest terms;
+  terms.terms = {scd21, kSdd21};
+  EXPECT_EQ(ConvertTable(mixed + unequal, terms),
+            "failure 20: unsupported file: board.s4p line 8: the ports' reference impedances "
+            "differ (50, 75, 50, 50 ohms); SDD21, S31 of the file," +
+                referenceEnd);
+  terms.terms = {scd21};
+  EXPECT_EQ(ConvertTable(mixed + unequal, terms),
+            "failure 20: unsupported file: board.s4p line 8: the ports' reference impedances "
+            "differ (50, 75, 50, 50 ohms); SDD21" +
+                referenceEnd);
 }
 
 }  // namespace

@@ -316,11 +316,15 @@ inline std::string PortsDefault() { return PortsValue(kDefaultPorts) + " unless 
 
 // SDD21 as messages name what the run reads for it: "(S21 - S41 - S23 + S43) / 2" of the first
 // pairs of single-ended data, or "SDD21, S31 of the file," where a mixed-mode file's element is
-// read, or "the file's mixed-mode terms" where the table holds no SDD21 alone. Never fails.
+// read for SDD21, or "SDD21" where a mixed-mode file's table holds no SDD21. Never fails.
 inline std::string Sdd21Words(const Pairing& pairing) {
   if (pairing.mixedMode) {
-    if (pairing.terms[0].row == 0) return "the file's mixed-mode terms";
-    return "SDD21, " + ElementName(pairing, pairing.terms[0]) + " of the file,";
+    Element element = pairing.terms[0];
+    for (const TermColumn& column : pairing.columns) {
+      if (element.row == 0 && column.term == kSdd21) element = column.elements[0];
+    }
+    if (element.row == 0) return "SDD21";
+    return "SDD21, " + ElementName(pairing, element) + " of the file,";
   }
   const Ports p = pairing.ports;
   return "(" + ElementName(ElementOf(p.c, p.a)) + " - " + ElementName(ElementOf(p.d, p.a)) + " - " +
