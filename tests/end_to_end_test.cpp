@@ -158,6 +158,13 @@ std::vector<Box> TakeBoxes(std::string& output) {
   return boxes;
 }
 
+// A box's text with its lines joined by spaces: where it wraps depends on the widths of the
+// font the system gives the box.
+std::string Unwrapped(std::string text) {
+  std::replace(text.begin(), text.end(), '\n', ' ');
+  return text;
+}
+
 // Runs the Windows program under Wine in `folder` as `how` says, with Wine tracing its calls of
 // MessageBoxW; its standard output must stay empty.
 StartedOutcome RunStarted(const fs::path& folder, const std::vector<std::string>& arguments,
@@ -471,6 +478,20 @@ TEST(RealFiles, FilesOfMorePortsConvertToTheirReferenceRowsForThePairsNamed) {
   }
 }
 
+TEST(RealFiles, TwoLanesAndTheirCrosstalkComeIntoOneTable) {
+  // The table was checked, when it was made, against a Touchstone reader and the formulas: within
+  // 1e-13 dB.
+  const fs::path folder = NewFolder();
+  const std::string file = "powersi_example_hz_ri_tabs.S8P";
+  fs::copy_file(kData / "real" / file, folder / file);
+  const Outcome outcome = RunProgram(folder, {"--ports", "1,2,5,6", "--ports", "3,4,7,8", "--ports",
+                                              "1,2,7,8", "--params", "SDD21,SDD11", file});
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.errors, "");
+  ExpectSameTable(ReadFile(folder / (file + ".csv")),
+                  ReadFile(kData / "expected" / "powersi_example_hz_ri_tabs_lanes.csv"), "lanes");
+}
+
 TEST(RealFiles, AFileOfMorePortsWithoutPairsIsRefusedWithALaneItsThroughPathsSuggest) {
   const std::string chooses =
       " has no default pairs; name the ports of one lane with --ports A,B,C,D (ports 1 to ";
@@ -495,8 +516,10 @@ TEST(RealFiles, AFileOfMorePortsWithoutPairsIsRefusedWithALaneItsThroughPathsSug
     fs::copy_file(kData / "real" / file, folder / file);
     const Outcome outcome = RunProgram(folder, {file});
     EXPECT_EQ(outcome.status, 20) << file;
+    const std::string place =
+        kPosix ? "" : "; in Tarnwick.exe, give it in a shortcut's target or a console";
     EXPECT_EQ(outcome.errors, "tarnwick: failure 20: unsupported file: " + std::string(file) +
-                                  ": " + advice + "\n");
+                                  ": " + advice + place + "\n");
     EXPECT_FALSE(fs::exists(folder / (std::string(file) + ".csv"))) << file;
     EXPECT_TRUE(Leftovers(folder).empty()) << file;
   }
@@ -637,7 +660,7 @@ TEST(Usage, TheLinuxProgramAnswersHelpAndVersion) {
   EXPECT_TRUE(fs::exists(folder / "--help.csv"));
 }
 
-TEST(Usage, TheWindowsProgramAnswersItsSwitchesInABoxOrOnARedirectedStandardOutput) {
+TEST(Usage, SwitchesAreAnsweredInABoxOrOnARedirectedStandardOutputOnWindows) {
   if (kPosix) GTEST_SKIP() << "the Linux program answers on standard output";
   const std::string usage = std::string(kWindowsUsage).substr(0, std::strlen(kWindowsUsage) - 1);
   const std::pair<const char*, std::string> cases[] = {
@@ -896,9 +919,9 @@ TEST(WindowsBoxes, ADropOrAConsoleShowsTheBoxAndARedirectedStandardErrorTheLines
         << c.what;
     ASSERT_EQ(outcome.boxes.size(), c.box ? 1u : 0u) << c.what;
     if (c.box) {
-      EXPECT_EQ(outcome.boxes[0].text,
-                "1 of 2 files did not convert:\n\nmissing.s4p\nfailure 10: cannot open input: no "
-                "such file or\ndirectory")
+      EXPECT_EQ(Unwrapped(outcome.boxes[0].text),
+                Unwrapped("2 files: 1 converted, 1 failed:\n\nmissing.s4p\nfailure 10: cannot "
+                          "open input: no such file or directory"))
           << c.what;
       EXPECT_EQ(outcome.boxes[0].icon, 0x10u) << c.what;
     }
@@ -915,8 +938,9 @@ TEST(WindowsBoxes, NotesAloneGiveAWarningBoxWhereABoxIsShown) {
   EXPECT_EQ(dropped.status, 0);
   ASSERT_EQ(dropped.boxes.size(), 1u);
   EXPECT_EQ(dropped.boxes[0].icon, 0x30u);
-  EXPECT_EQ(dropped.boxes[0].text.rfind("1 of 2 files converted with a note:\n\ncrossed.s4p: ", 0),
-            0u)
+  EXPECT_EQ(
+      dropped.boxes[0].text.rfind("2 files converted, 1 of them with a note:\n\ncrossed.s4p: ", 0),
+      0u)
       << dropped.boxes[0].text;
   ExpectSameTable(ReadFile(folder / "crossed.csv"), std::string(kHeader) + "1000000000,-60\r\n",
                   "crossed.csv");
@@ -929,6 +953,23 @@ TEST(WindowsBoxes, NotesAloneGiveAWarningBoxWhereABoxIsShown) {
   EXPECT_TRUE(logged.boxes.empty());
   // Neither a failure nor a note: no box.
   EXPECT_TRUE(RunStarted(folder, {"a.s4p"}, Started::kDropped).boxes.empty());
+}
+
+TEST(WindowsBoxes, AFailedFileSaysHowManyRowsItsTableKept) {
+  if (kPosix) GTEST_SKIP() << "Windows message boxes";
+  const fs::path folder = NewFolder();
+  WriteFile(folder / "a.s4p", std::string(kGoodFile) + "1 x\r\n");
+  WriteFile(folder / "b.s4p", "# GHz S RI\r\n1 x\r\n");
+  const StartedOutcome dropped = RunStarted(folder, {"a.s4p", "b.s4p"}, Started::kDropped);
+  EXPECT_EQ(dropped.status, 12);
+  ASSERT_EQ(dropped.boxes.size(), 1u);
+  EXPECT_EQ(
+      Unwrapped(dropped.boxes[0].text),
+      Unwrapped("None of the 2 files converted:\n\na.s4p\n1 row written, then failure 12: type "
+                "mismatch: line 7: \"x\" is not a number\n\nb.s4p\n0 rows written, then failure "
+                "12: type mismatch: line 2: \"x\" is not a number"));
+  ExpectSameTable(ReadFile(folder / "a.csv"), std::string(kHeader) + kGoodRow, "a.csv");
+  EXPECT_EQ(ReadFile(folder / "b.csv"), kHeader);
 }
 
 TEST(WindowsBoxes, ABadSwitchSaysThatNothingWasConvertedWithTheErrorIcon) {
@@ -1468,7 +1509,7 @@ TEST(Results, TwoRunsOnOneResultNameLeaveOneWholeTable) {
   EXPECT_EQ(Leftovers(folder), std::vector<std::string>());
 }
 
-TEST(Results, AResultHeldOpenByAnotherProgramIsFoundBeforeAnyWork) {
+TEST(Results, AResultHeldOpenByAnotherProgramIsFoundBeforeAnyWorkOnWindows) {
   const char* holder = std::getenv("TARNWICK_HOLD_OPEN");
   if (holder == nullptr || kPosix) GTEST_SKIP() << "needs Wine and its program that holds a file";
   // Whatever the other program lets others do with the file, the rename would fail.

@@ -8,6 +8,7 @@
 
 #include "failure/failure.h"
 #include "failure_of.h"
+#include "platform/platform.h"
 #include "run/record_row.h"
 #include "touchstone/line_kinds.h"
 
@@ -16,6 +17,16 @@ namespace {
 
 using namespace std::string_literals;
 
+// Feeds `input` to `state` in blocks of `block` bytes to its end; the failure, if any.
+std::optional<RunFailure> Feed(RunState& state, std::string_view input, std::size_t block) {
+  return FailureOf([&] {
+    for (std::size_t at = 0; at < input.size(); at += block) {
+      ConsumeInput(state, input.substr(at, block));
+    }
+    FinishInput(state);
+  });
+}
+
 // The table of `input` as `request` asks for it, fed in blocks of `block` bytes, or the
 // failure's full report; with the first cell left empty, if any, on a line of its own.
 std::string ConvertTable(std::string_view input, const TableRequest& request,
@@ -23,12 +34,7 @@ std::string ConvertTable(std::string_view input, const TableRequest& request,
   RunState state;
   state.inputName = "board.s4p";
   state.reader.settings.pairing = SingleEndedPairing(request);
-  const auto failure = FailureOf([&] {
-    for (std::size_t at = 0; at < input.size(); at += block) {
-      ConsumeInput(state, input.substr(at, block));
-    }
-    FinishInput(state);
-  });
+  const auto failure = Feed(state, input, block);
   std::string result = state.out;
   if (failure) result += FormatFailure(*failure);
   if (!state.emptyCell.empty()) result += "empty: " + state.emptyCell;
@@ -657,12 +663,7 @@ std::string ConvertWide(const std::string& input, int filePorts, std::optional<P
     state.reader.settings.pairing = SingleEndedPairing(ports.value_or(kDefaultPorts));
     state.reader.declared.portsNamed = ports.has_value();
     SetPortCount(state.reader, filePorts);
-    const auto failure = FailureOf([&] {
-      for (std::size_t at = 0; at < input.size(); at += block) {
-        ConsumeInput(state, std::string_view(input).substr(at, block));
-      }
-      FinishInput(state);
-    });
+    const auto failure = Feed(state, input, block);
     const std::string got = state.out + (failure ? FormatFailure(*failure) : "");
     if (block != 1) {
       EXPECT_EQ(got, result) << input << "blocks of " << block;
@@ -733,6 +734,24 @@ TEST(ConsumeInput, ReadsFilesOfMorePortsByTheirOwnCountAndLayout) {
       // Pairs of any ports of a file of up to 99.
       {"[Version] 2.0\n# GHz S RI\n[Number of Ports] 99\n" + WidePoint(99, {ElementOf(98, 97)}, 0),
        4, Ports{97, 3, 98, 99}, row},
+      // Mixed-mode declarations of the file's own size: the file's element (2, 1), 1, is the
+      // SDD21 of the pairs 1,2 and 3,4; an analyser's names in the usual order change nothing.
+      {two + "[Mixed-Mode Order] D1,2 D3,4 C1,2 C3,4 S5 S6\n" + WidePoint(6, {ElementOf(2, 1)}), 6,
+       Ports{1, 2, 3, 4}, "1000000000,0\r\n"},
+      {two + "[Mixed-Mode Order] D1,2 D3,4 C1,2 C3,4 S5\n", 6, Ports{1, 2, 3, 4},
+       "failure 20: unsupported file: board.s6p line 4: [Mixed-Mode Order] \"D1,2 D3,4 C1,2 C3,4 "
+       "S5\" is not 6 different descriptors Dx,y, Cx,y or Sx of ports 1 to 6"},
+      {"! Measurements: <S11,S12,S13,S14,S15>, <S21,S22,S23,S24,S25>,\n"
+       "! <S31,S32,S33,S34,S35>, <S41,S42,S43,S44,S45>, <S51,S52,S53,S54,S55>:\n" +
+           one + WidePoint(5, {ElementOf(5, 1)}),
+       5, Ports{1, 2, 5, 3}, row},
+      {"! Measurements: <S11,S12,S13,S14,S15>, <S21,S22,S23,S24,S25>,\n"
+       "! <S31,S32,S33,S34,S35>, <S41,S42,S43,S44,S45>, <Sdd11,S52,S53,S54,S55>:\n" +
+           one + WidePoint(5, {ElementOf(5, 1)}),
+       5, Ports{1, 2, 5, 3},
+       "failure 20: unsupported file: board.s6p line 2: the comments' Measurements block names "
+       "\"Sdd11\", which is no single-ended element of a 5-port file; mixed-mode data are read "
+       "in four-port files only"},
       // Bad input, by the file's own size.
       {one + WidePoint(6, {s51}, 0), 6, lane,
        "failure 13: index out of range: board.s6p line 2: \"0\" would be value 13 of row 1; a "
@@ -759,11 +778,13 @@ TEST(ConsumeInput, ReadsFilesOfMorePortsByTheirOwnCountAndLayout) {
       {one + WidePoint(6, lanes), 6, std::nullopt,
        refused + advice +
            ": at the first point the through paths pair port 1 with 4 and 2 with 5, so convert "
-           "with --ports 1,2,4,5 for the lane of ports 1, 2, 4 and 5"},
+           "with --ports 1,2,4,5 for the lane of ports 1, 2, 4 and 5" +
+           std::string(SwitchPlace())},
       {one + WidePoint(6, {s51}), 6, std::nullopt,
        refused + advice +
            "; the through paths of its first point show no lane, so see which ports pair in the "
-           "file's comments or its maker's notes"},
+           "file's comments or its maker's notes" +
+           std::string(SwitchPlace())},
       {one + WidePoint(6, {s51}), 6, Ports{1, 2, 7, 8},
        refused + "--ports 1,2,7,8 names port 7, but this is a 6-port file, of ports 1 to 6"},
       {one + WidePoint(6, {s51}), 4, lane,
@@ -942,6 +963,19 @@ TEST(ConsumeInput, NamesTheElementsThatThePairingReadsInEveryMessage) {
        "analyser's logical ports\n"},
   };
   for (const Case& c : cases) EXPECT_EQ(MessagesOf(c.input, c.ports), c.messages) << c.what;
+  // A mixed-mode file's table of other terms: its SDD21 column, where it has one.
+  const Term scd21{true, false, 2, 1};
+  TableRequest terms;
+  terms.terms = {scd21, kSdd21};
+  EXPECT_EQ(ConvertTable(mixed + unequal, terms),
+            "failure 20: unsupported file: board.s4p line 8: the ports' reference impedances "
+            "differ (50, 75, 50, 50 ohms); SDD21, S31 of the file," +
+                referenceEnd);
+  terms.terms = {scd21};
+  EXPECT_EQ(ConvertTable(mixed + unequal, terms),
+            "failure 20: unsupported file: board.s4p line 8: the ports' reference impedances "
+            "differ (50, 75, 50, 50 ohms); SDD21" +
+                referenceEnd);
 }
 
 }  // namespace

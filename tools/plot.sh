@@ -6,14 +6,16 @@
 #                                linear one where the table spans less than a decade); every
 #                                level column is a curve, its header name the key, and a table
 #                                with phase columns gets a second PNG of them (board-phase.png)
-#   tools/plot.sh                the README's picture, doc/sdd21.png, from the bundled example as
-#                                build/tarnwick (or the program $TARNWICK names) converts it
+#   tools/plot.sh                in the source, the README's picture, doc/sdd21.png: a through
+#                                channel of a real eight-port file, as build/tarnwick (or the
+#                                program $TARNWICK names) converts it
+# Installed by the Debian package as tarnwick-plot, where it draws tables only.
 # Exit status: 0 when every table was drawn; 1 when a file is missing or not a table of
 # tarnwick's, each such file reported in one line and the others still drawn; 2 when gnuplot or
 # the program is missing.
 set -euo pipefail
 
-me=plot.sh
+me=$(basename -- "$0")
 
 # The frequencies of a table: rows at 0 Hz, which a log axis cannot show, are left out. Writes the
 # rows to draw, scaled to the unit that fits the highest frequency, into $2, an empty cell as NaN
@@ -162,15 +164,20 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 if [ $# -eq 0 ]; then
+  channel=tests/data/real/powersi_example_hz_ri_tabs.S8P
+  if [ ! -f "$(dirname "$0")/../$channel" ]; then
+    echo "usage: $me FILE.csv ..." >&2
+    exit 2
+  fi
   cd "$(dirname "$0")/.."
   program=${TARNWICK:-build/tarnwick}
   if [ ! -x "$program" ]; then
     echo "$me: $program: no program to convert the example with (build it as the README says)" >&2
     exit 2
   fi
-  cp examples/cst_example_4ports_mhz_ma.s4p "$work/example.s4p"
-  "$program" "$work/example.s4p"
-  plot_table "$work/example.csv" doc/sdd21.png "examples/cst_example_4ports_mhz_ma.s4p, as tarnwick converts it"
+  cp "$channel" "$work/channel.s8p"
+  "$program" --ports 3,4,7,8 "$work/channel.s8p"
+  plot_table "$work/channel.s8p.csv" doc/sdd21.png "a through channel: ports 3,4 to 7,8 of $channel, as tarnwick converts it"
   exit
 fi
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Debian package from build/, checks it with lintian (any error fails), installs it
-# with dpkg on this machine, converts the bundled example with the installed program and renders
-# its man page, then removes it again. Run as root after the README's build.
+# with dpkg on this machine, converts the bundled example with the installed program, draws it
+# with the installed tarnwick-plot where gnuplot is, and renders the man page, then removes it
+# again. Run as root after the README's build.
 # Needs: dpkg-dev and file (for cpack), lintian, man-db.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -31,6 +32,11 @@ cp /usr/share/doc/tarnwick/examples/cst_example_4ports_mhz_ma.s4p "$work/board.s
 (cd "$work" && tarnwick board.s4p)
 cmp "$work/board.csv" tests/data/expected/cst_example_4ports_mhz_ma.csv
 echo "the installed $(command -v tarnwick) converts the example exactly"
+if command -v gnuplot >/dev/null; then
+  (cd "$work" && tarnwick-plot board.csv >/dev/null)
+  [ "$(head -c 4 "$work/board.png" | od -An -c | tr -d ' ')" = '211PNG' ]
+  echo "the installed $(command -v tarnwick-plot) draws it"
+fi
 
 page=/usr/share/man/man1/tarnwick.1.gz
 warnings=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
@@ -40,5 +46,6 @@ if [ -n "$warnings" ]; then
   exit 1
 fi
 MANWIDTH=80 man -l "$page" | grep -q 'differential insertion loss SDD21'
-echo "man renders $page without warnings"
+MANWIDTH=80 man tarnwick-plot | grep -q 'tarnwick-plot board.csv'
+echo "man renders $page without warnings, and tarnwick-plot's page is it"
 rm -rf "$work"

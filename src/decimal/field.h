@@ -6,12 +6,9 @@
 #include <cstdint>
 #include <cstring>
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
-
 #include "decimal/number.h"
 #include "decimal/wide.h"
+#include "target/target.h"
 #include "text/fields.h"
 
 namespace tarnwick::field {
@@ -164,7 +161,7 @@ inline NumberShape ShapeOf(int wholePlaces, int exponent) {
 // One bit per byte of the sixteen at `p` that is no digit, the first byte lowest. A bit above
 // a byte past ASCII may be wrong where SSE2 is missing.
 [[gnu::always_inline]] inline std::uint32_t NonDigitBits(const char* p) {
-#ifdef __SSE2__
+#ifdef TARNWICK_SSE2
   const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
   const __m128i below = _mm_cmpgt_epi8(_mm_set1_epi8('0'), bytes);
   const __m128i above = _mm_cmpgt_epi8(bytes, _mm_set1_epi8('9'));

@@ -1,9 +1,8 @@
 #include "decimal/number.h"
 
-// mingw-w64's from_chars for a 32-bit target (the Windows program's) computes on the x87 unit,
-// at the precision its control word sets.
-#if defined(__MINGW32__) && defined(__i386__)
-#define TARNWICK_FROM_CHARS_ON_X87
+#include "target/target.h"
+
+#ifdef TARNWICK_FROM_CHARS_ON_X87
 #include <float.h>
 #endif
 

@@ -6,10 +6,11 @@
 #include <bit>
 #include <cstdint>
 
+#include "target/target.h"
+
 namespace tarnwick::wide {
 
-// Whether 64-bit integers are the target's own registers.
-inline constexpr bool kRegisters64 = sizeof(void*) >= 8;
+using target::kRegisters64;
 
 // A 128-bit value.
 struct Wide {

@@ -1,23 +1,20 @@
 // The elementary functions of the SDD21 conversion. The Linux program takes them from the C
 // library, whose digits its results are defined by. The Windows program is 32-bit, and there
-// the C library's are several times slower (pow 118 ns against 14, cos and sin together 39
-// against 14, log 32 against 5), so it uses the conversion's own (own_maths.h), which agree
-// with glibc's to two units in the last place.
+// the C library's are several times slower (measured in doc/internals.md, "The Windows
+// program"), so it uses the conversion's own (own_maths.h), which agree with glibc's to two
+// units in the last place.
 #pragma once
 
 #include <cmath>
 
 #include "mixedmode/own_maths.h"
+#include "target/target.h"
 
 namespace tarnwick {
 
 // Whether the C library's functions are used: glibc's, whose digits define the results. The
 // 32-bit Windows program's library is the slow one.
-#ifdef __GLIBC__
-inline constexpr bool kLibraryMaths = true;
-#else
-inline constexpr bool kLibraryMaths = false;
-#endif
+inline constexpr bool kLibraryMaths = target::kGlibc;
 
 // 10 ^ y. Never fails; overflows to infinity.
 inline double TenToThe(double y) {

@@ -7,9 +7,7 @@
 #include <cmath>
 #include <cstdint>
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
+#include "target/target.h"
 
 namespace tarnwick {
 
@@ -42,7 +40,7 @@ inline double ProductError(double a, double b, double product) {
 
 // 2^k for k from -1022 to 1023.
 inline double PowerOfTwo(int k) {
-#ifdef __SSE2__
+#ifdef TARNWICK_SSE2
   // Built in a vector register: on a 32-bit target the bits would cross memory in two halves,
   // which the load of the whole double then waits for.
   return _mm_cvtsd_f64(_mm_castsi128_pd(_mm_slli_epi64(_mm_cvtsi32_si128(k + 1023), 52)));
@@ -162,7 +160,7 @@ inline double NaturalLog(double x) {
   // x = 2^e f with f between sqrt(1/2) and sqrt(2); ln f = ln(1 + g) from s = g / (2 + g),
   // ln(1 + g) = g - (g^2 / 2 - s (g^2 / 2 + R)), where R = 2 s^2 / 3 + 2 s^4 / 5 + ...
   if (!(x >= 0x1p-1022 && x <= 0x1.fffffffffffffp1023)) return std::log(x);
-#ifdef __SSE2__
+#ifdef TARNWICK_SSE2
   // In the vector registers: on a 32-bit target a double's bits in integer registers would
   // cross memory twice.
   const __m128i bits = _mm_castpd_si128(_mm_set_sd(x));

@@ -65,11 +65,11 @@ double AngleProduct(const SParamTable& table, const Pairing& pairing, int r, int
 // Whether an element could fail: its angle product overflowing, or in DB its power.
 // Products and quotients grow with their operand, so the largest angle and the largest level
 // decide.
-bool AnyMayFail(const SParamTable& table, DataFormat format) {
+bool AnyMayFail(const SParamTable& table, const Pairing& pairing, DataFormat format) {
   double largestAngle = 0;
   double largestLevel = 0;
-  for (int r = 1; r <= 4; ++r) {
-    for (int c = 1; c <= 4; ++c) {
+  for (int r = 1; r <= pairing.tablePorts; ++r) {
+    for (int c = 1; c <= pairing.tablePorts; ++c) {
       largestAngle = std::max(largestAngle, std::fabs(table.cell[r][c][2]));
       largestLevel = std::max(largestLevel, table.cell[r][c][1]);
     }
@@ -80,8 +80,8 @@ bool AnyMayFail(const SParamTable& table, DataFormat format) {
 
 // Fails on the first element, in row order, whose power or angle product overflows.
 void FailOnFirstOverflow(const SParamTable& table, const Pairing& pairing, DataFormat format) {
-  for (int r = 1; r <= 4; ++r) {
-    for (int c = 1; c <= 4; ++c) {
+  for (int r = 1; r <= pairing.tablePorts; ++r) {
+    for (int c = 1; c <= pairing.tablePorts; ++c) {
       if (format == DataFormat::kDecibelAngle && PowerMayOverflow(table.cell[r][c][1])) {
         DecibelMagnitude(table, pairing, r, c);
       }
@@ -253,7 +253,7 @@ double ComputeSdd21Db(const SParamTable& table, DataFormat format, const Pairing
   // SDD21 reads reach the result: the others need no cos and sin, and no pow unless it could
   // overflow.
   const bool angles = format == DataFormat::kMagnitudeAngle || format == DataFormat::kDecibelAngle;
-  if (angles && AnyMayFail(table, format)) FailOnFirstOverflow(table, pairing, format);
+  if (angles && AnyMayFail(table, pairing, format)) FailOnFirstOverflow(table, pairing, format);
   if (pairing.mixedMode) return MixedModeDb(table, format, pairing, pairing.terms[0]);
   Complex t[4];
   const Element* const terms = pairing.terms;
@@ -278,10 +278,10 @@ double ComputeSdd21Db(const SParamTable& table, DataFormat format, const Pairing
 void ConvertElements(const SParamTable& table, DataFormat format, const Pairing& pairing,
                      ElementValues& values) {
   const bool angles = format == DataFormat::kMagnitudeAngle || format == DataFormat::kDecibelAngle;
-  if (angles && AnyMayFail(table, format)) FailOnFirstOverflow(table, pairing, format);
+  if (angles && AnyMayFail(table, pairing, format)) FailOnFirstOverflow(table, pairing, format);
   if (pairing.mixedMode) return;
-  for (int r = 1; r <= 4; ++r) {
-    for (int c = 1; c <= 4; ++c) {
+  for (int r = 1; r <= pairing.tablePorts; ++r) {
+    for (int c = 1; c <= pairing.tablePorts; ++c) {
       if (ReadsElement(pairing, r, c))
         values.value[r][c] = ElementValue(table, pairing, r, c, format);
     }

@@ -21,9 +21,14 @@ struct Complex {
   double im = 0;
 };
 
-// The elements of a record that a pairing's terms read, as real and imaginary parts.
+// The elements of a record that a pairing's terms read, as real and imaginary parts. Left
+// unset where made: a table of many ports holds many elements, and only those the terms read
+// are written, each before it is read.
 struct ElementValues {
-  Complex value[5][5];
+  ElementValues() {}
+  union {
+    Complex value[kTablePorts + 1][kTablePorts + 1];
+  };
 };
 
 // A term's value in the table: its level in decibels and its phase in degrees, in (-180, 180];

@@ -61,6 +61,11 @@ CommandLine ReadCommandLine(int argc, char** argv);
 // how files are dropped on it and what --ports does in a shortcut's target. Never fails.
 std::string UsageText();
 
+// Where this platform's user gives a switch, for advice that names one: nothing where it is
+// typed on the command line; on Windows "; in Tarnwick.exe, give it in a shortcut's target or a
+// console". Never fails.
+std::string_view SwitchPlace();
+
 // Whether `argument`, given alone, asks for the usage text: on Windows "/?", "-?", "-h" and
 // "--help"; nothing elsewhere. Never fails.
 bool IsUsageSwitch(std::string_view argument);

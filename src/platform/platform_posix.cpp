@@ -71,6 +71,8 @@ CommandLine ReadCommandLine(int argc, char** argv) {
 
 std::string UsageText() { return "usage: tarnwick filename.s4p ..."; }
 
+std::string_view SwitchPlace() { return {}; }
+
 bool IsUsageSwitch(std::string_view) { return false; }
 
 namespace {
@@ -553,7 +555,7 @@ std::string MovedFolder(int folder, const std::string& path) {
 }  // namespace
 
 void CommitResult(ResultFile& result) {
-  // No fsync: it cost more than a twentieth of the conversion's time. A close that fails may
+  // No fsync: what it cost the benchmark is in doc/internals.md. A close that fails may
   // still mean written data never reached the disk (NFS, quotas); that shows before the rename.
   const int fd = Descriptor(result.file);
   result.file = {};

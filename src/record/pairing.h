@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "record/record.h"
 #include "record/terms.h"
 
 namespace tarnwick {
@@ -35,7 +36,8 @@ inline constexpr Ports kDefaultPorts{};
 // are S_BA and S_DC.
 constexpr Ports OtherWay(Ports ports) { return {ports.a, ports.c, ports.b, ports.d}; }
 
-// An element of the matrix, row and column 1 to kMaxPorts; in a record's table, 1 to 4.
+// An element of the matrix, row and column 1 to kMaxPorts; in a record's table, 1 to
+// kTablePorts.
 struct Element {
   std::int8_t row = 0;
   std::int8_t column = 0;
@@ -81,7 +83,7 @@ constexpr PortMap kEveryPortInPlace = [] {
 
 // What SDD21 and the other terms read of a record, and how. Its elements are the table's: rows
 // and columns standing for the file's ports portOfSlot[], each in its own place until
-// PlaceTablePorts gives them rows 1 to 4; its ports are the file's.
+// PlaceTablePorts gives them rows from 1; its ports are the file's.
 struct Pairing {
   // The file's port that each row and column of the table holds, 0 where none; and the reverse,
   // the table's row and column of each port 1-99 of the file, 0 for a port it leaves out.
@@ -101,7 +103,9 @@ struct Pairing {
   Element crossed[2] = {};
   // For each row 1-4 of a full matrix, bit c - 1 set when a term asked reads the element in
   // column c: those values are converted, every other value only checked.
-  std::uint8_t convertedColumns[5] = {};
+  std::uint32_t convertedColumns[kTablePorts + 1] = {};
+  // How many rows and columns of the table hold a port: 4, or in a larger file the ports read.
+  int tablePorts = 4;
   // The table's columns in order, and how they are named: the table of SDD21 alone in decibels,
   // whose values come from `terms`, or one with a pairing's ports in every name.
   std::vector<TermColumn> columns;
@@ -113,16 +117,18 @@ struct Pairing {
 
 // Whether SDD21 reads element (row, column) under `pairing`. Never fails.
 constexpr bool ReadsElement(const Pairing& pairing, int row, int column) {
-  return row >= 1 && row <= 4 && column >= 1 && column <= 4 &&
+  return row >= 1 && row <= kTablePorts && column >= 1 && column <= kTablePorts &&
          ((pairing.convertedColumns[row] >> (column - 1)) & 1) != 0;
 }
 
-// Marks the element `element` as one that a term reads; one of a port beyond 4 waits for
-// PlaceTablePorts. Never fails.
+// Marks the element `element` as one that a term reads; one of a port beyond the table's waits
+// for PlaceTablePorts. Never fails.
 constexpr void MarkConverted(Pairing& pairing, Element element) {
-  if (element.row < 1 || element.row > 4 || element.column < 1 || element.column > 4) return;
-  pairing.convertedColumns[element.row] = static_cast<std::uint8_t>(
-      pairing.convertedColumns[element.row] | (1u << (element.column - 1)));
+  if (element.row < 1 || element.row > kTablePorts || element.column < 1 ||
+      element.column > kTablePorts) {
+    return;
+  }
+  pairing.convertedColumns[element.row] |= 1u << (element.column - 1);
 }
 
 // The single-ended column of `term` under `ports`. Never fails.
@@ -185,7 +191,7 @@ inline Pairing MixedModePairing(const Pairing& asked, const std::vector<Element>
                                 const std::vector<bool>& negative) {
   Pairing pairing = asked;
   pairing.mixedMode = true;
-  for (std::uint8_t& converted : pairing.convertedColumns) converted = 0;
+  for (std::uint32_t& converted : pairing.convertedColumns) converted = 0;
   for (std::size_t k = 0; k < pairing.columns.size(); ++k) {
     TermColumn& column = pairing.columns[k];
     column.elements[0] = elements[k];
@@ -208,11 +214,11 @@ inline Pairing MixedModePairing(int row, int column, Ports ports) {
   return MixedModePairing(SingleEndedPairing(ports), {ElementOf(row, column)}, {false});
 }
 
-// Places the ports that `pairing` reads in the rows and columns 1 to 4 of the record's table of
-// a file of `filePorts` ports, its elements moving with them: in a four-port file each port in
-// its own place, in any other the ports read in ascending order, so that the table is the
-// matrix of those ports alone and keeps the file's order of rows. False, the pairing unchanged,
-// where they are more than four; in a four-port file, pairs of ports beyond 4 are left as they
+// Places the ports that `pairing` reads in the rows and columns of the record's table of a file
+// of `filePorts` ports, its elements moving with them: in a four-port file each port in its own
+// place, in any other the ports read in ascending order, so that the table is the matrix of
+// those ports alone and keeps the file's order of rows. False, the pairing unchanged, where
+// they are more than kTablePorts; in a four-port file, pairs of ports beyond 4 are left as they
 // are. Never fails.
 inline bool PlaceTablePorts(Pairing& pairing, int filePorts) {
   const auto inFile = [&](Element element) {
@@ -247,7 +253,7 @@ inline bool PlaceTablePorts(Pairing& pairing, int filePorts) {
   int slots = 0;
   for (int port = 1; port <= kMaxPorts; ++port) {
     if (filePorts == 4 ? port > 4 : !read[port]) continue;
-    if (++slots > 4) return false;
+    if (++slots > kTablePorts) return false;
     portOfSlot[std::size_t(slots)] = static_cast<std::int8_t>(port);
     slotOfPort[std::size_t(port)] = static_cast<std::int8_t>(slots);
   }
@@ -261,7 +267,7 @@ inline bool PlaceTablePorts(Pairing& pairing, int filePorts) {
   for (Element* elements : {pairing.terms, pairing.through, pairing.crossed}) {
     for (int i = 0; i < (elements == pairing.terms ? 4 : 2); ++i) moved(elements[i]);
   }
-  for (std::uint8_t& converted : pairing.convertedColumns) converted = 0;
+  for (std::uint32_t& converted : pairing.convertedColumns) converted = 0;
   for (const TermColumn& column : pairing.columns) {
     for (const Element element : column.elements) {
       if (element.row != 0 && element.column != 0) MarkConverted(pairing, element);
@@ -269,6 +275,7 @@ inline bool PlaceTablePorts(Pairing& pairing, int filePorts) {
   }
   pairing.portOfSlot = portOfSlot;
   pairing.slotOfPort = slotOfPort;
+  pairing.tablePorts = slots;
   return true;
 }
 
@@ -309,11 +316,15 @@ inline std::string PortsDefault() { return PortsValue(kDefaultPorts) + " unless 
 
 // SDD21 as messages name what the run reads for it: "(S21 - S41 - S23 + S43) / 2" of the first
 // pairs of single-ended data, or "SDD21, S31 of the file," where a mixed-mode file's element is
-// read, or "the file's mixed-mode terms" where the table holds no SDD21 alone. Never fails.
+// read for SDD21, or "SDD21" where a mixed-mode file's table holds no SDD21. Never fails.
 inline std::string Sdd21Words(const Pairing& pairing) {
   if (pairing.mixedMode) {
-    if (pairing.terms[0].row == 0) return "the file's mixed-mode terms";
-    return "SDD21, " + ElementName(pairing, pairing.terms[0]) + " of the file,";
+    Element element = pairing.terms[0];
+    for (const TermColumn& column : pairing.columns) {
+      if (element.row == 0 && column.term == kSdd21) element = column.elements[0];
+    }
+    if (element.row == 0) return "SDD21";
+    return "SDD21, " + ElementName(pairing, element) + " of the file,";
   }
   const Ports p = pairing.ports;
   return "(" + ElementName(ElementOf(p.c, p.a)) + " - " + ElementName(ElementOf(p.d, p.a)) + " - " +

@@ -7,10 +7,16 @@
 
 namespace tarnwick {
 
-// The numbers of one four-port record: [row 1-4][pair on the line 1-4][1 = first number,
-// 2 = second]. Position 0 of every index is never written. Cells are overwritten, never cleared.
+// The most ports a record's table holds: a four-port file's four, or in a larger file the ports
+// its pairings read, four lanes of four at most.
+inline constexpr int kTablePorts = 16;
+
+// The numbers of one record: [row][column][1 = first number, 2 = second], row and column 1-4 in
+// a four-port file (the line of the record and the pair on it), or the ports a larger file's
+// pairings read (Pairing::portOfSlot). Position 0 of every index is never written. Cells are
+// overwritten, never cleared.
 struct SParamTable {
-  double cell[5][5][3] = {};
+  double cell[kTablePorts + 1][kTablePorts + 1][3] = {};
 };
 
 // What the two numbers of a pair are: magnitude and angle in degrees, decibels and angle, or

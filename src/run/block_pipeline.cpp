@@ -171,7 +171,8 @@ PipelineShape PipelineShapeFor(std::uint64_t inputBytes, unsigned shares) {
 
 std::size_t SlotsOf(PipelineShape shape) {
   // Two blocks a worker: one that finishes early takes the next block while a slower one still
-  // holds the oldest, where with one each, eight workers waited a third of the run.
+  // holds the oldest, where with one each it waits (measured in doc/internals.md, "Reading
+  // ahead").
   return shape.workers <= 0 ? 1 : 2 * static_cast<std::size_t>(shape.workers) + 2;
 }
 

@@ -49,6 +49,7 @@ void AtCurrentLine(RunState& state, Handle handle) {
 // holds it. The first record also gives the note on the port numbering.
 void CompleteRecord(RunState& state) {
   ReaderState& reader = state.reader;
+  state.recordWithoutRow = true;
   if (IsFirstRecord(reader, true) && reader.settings.ports > 4 && !reader.declared.portsNamed) {
     Refuse(state, UnnamedPortsAdvice(reader));
   }
@@ -62,6 +63,7 @@ void CompleteRecord(RunState& state) {
     }
     throw;
   }
+  state.recordWithoutRow = false;
   if (IsFirstRecord(reader, true)) state.note = PortNumberingNote(reader, state.inputName);
 }
 
@@ -84,8 +86,9 @@ void CheckPortsBeforeData(RunState& state) {
     }
   }
   if (reader.declared.tooManyPortsRead) {
-    Refuse(state, "the pairs asked for name more than four ports of " + PortsFile(ports) +
-                      "; name pairs of four ports at most in all, and convert again for others");
+    Refuse(state, "the pairs asked for name more than " + std::to_string(kTablePorts) +
+                      " ports of " + PortsFile(ports) + "; name " + std::to_string(kTablePorts) +
+                      " at most in all, and convert again for others");
   }
 }
 

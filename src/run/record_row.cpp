@@ -8,6 +8,7 @@
 #include "failure/failure.h"
 #include "mixedmode/port_numbering.h"
 #include "mixedmode/sdd21.h"
+#include "platform/platform.h"
 #include "run/result.h"
 
 namespace tarnwick {
@@ -238,13 +239,14 @@ std::string UnnamedPortsAdvice(const ReaderState& reader) {
   if (!lane.found) {
     return advice +
            "; the through paths of its first point show no lane, so see which ports "
-           "pair in the file's comments or its maker's notes";
+           "pair in the file's comments or its maker's notes" +
+           std::string(SwitchPlace());
   }
   const Ports p = lane.ports;
   return advice + ": at the first point the through paths pair port " + PortName(p.a) + " with " +
          PortName(p.c) + " and " + PortName(p.b) + " with " + PortName(p.d) + ", so convert with " +
          PortsSwitch(p) + " for the lane of ports " + PortName(p.a) + ", " + PortName(p.b) + ", " +
-         PortName(p.c) + " and " + PortName(p.d);
+         PortName(p.c) + " and " + PortName(p.d) + std::string(SwitchPlace());
 }
 
 }  // namespace tarnwick

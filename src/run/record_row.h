@@ -52,7 +52,8 @@ Note PortCountNote(const ReaderState& reader, std::string_view inputName);
 
 // Why a file of more than four ports, read without pairs named, is refused, and how to name
 // them: its port count, the switch, and the lane its first point's through paths suggest,
-// where they show one (the record's first point kept in full). Never fails.
+// where they show one (the record's first point kept in full), then where this platform's user
+// gives a switch (SwitchPlace). Never fails.
 std::string UnnamedPortsAdvice(const ReaderState& reader);
 
 }  // namespace tarnwick

@@ -13,12 +13,11 @@
 #include "run/record_row.h"
 #include "run/result.h"
 #include "run/run_finder.h"
+#include "run/standard_input.h"
 #include "touchstone/line_kinds.h"
 
 namespace tarnwick {
 namespace {
-
-constexpr std::size_t kFlushBytes = std::size_t{256} << 10;
 
 // The open input, closed on every way out.
 struct InputFile {
@@ -52,12 +51,6 @@ struct PendingResult {
   }
   PendingResult(const PendingResult&) = delete;
   PendingResult& operator=(const PendingResult&) = delete;
-};
-
-// A failure of the result, not of the input: the table cannot be written whole, and nothing of
-// it is kept.
-struct ResultFailure {
-  RunFailure failure;
 };
 
 // Writes the rows held so far to the temporary result. Throws ResultFailure: the table cannot
@@ -113,6 +106,7 @@ void ReadRows(RunState& state, const InputFile& input, PendingResult& result) {
 // the table is not the insertion loss, and those that only inform.
 struct FileOutcome {
   std::optional<RunFailure> failure;
+  std::optional<std::uint64_t> rowsLeft;  // the rows of the table left after a failure
   Note note;
   Note information;  // what a mixed-mode file declares
   Note emptyCells;   // that a term was zero and its cells were left empty
@@ -127,9 +121,16 @@ Note MovedNote(const ResultFile& result) {
           "its folder was moved while the table was written; the table is at " + result.movedTo};
 }
 
+// The rows in the table of `state`'s records.
+std::uint64_t RowsOf(const RunState& state) {
+  return state.reader.records - (state.recordWithoutRow ? 1 : 0);
+}
+
 // The run of one file into the result file beside it: its own state, its own result, its own
-// failure; `left`, the words for a temporary file that could not be removed.
-std::optional<RunFailure> ConvertIntoResult(RunState& state, Note& movedNote, std::string& left) {
+// failure; `left`, the words for a temporary file that could not be removed; and after a
+// failure of the input, the rows of the table left.
+std::optional<RunFailure> ConvertIntoResult(RunState& state, Note& movedNote, std::string& left,
+                                            std::optional<std::uint64_t>& rowsLeft) {
   const std::string& inputName = state.inputName;
   try {
     const InputFile input(inputName);
@@ -150,6 +151,7 @@ std::optional<RunFailure> ConvertIntoResult(RunState& state, Note& movedNote, st
       WriteRows(state.out, result);
       Commit(result);
       if (!result.file.movedTo.empty()) movedNote = MovedNote(result.file);
+      if (inputFailure) rowsLeft = RowsOf(state);
     } catch (const ResultFailure&) {
       // After a failure of the input, that failure is what the user is told.
       if (!inputFailure) throw;
@@ -165,59 +167,12 @@ std::optional<RunFailure> ConvertIntoResult(RunState& state, Note& movedNote, st
 }
 
 // ConvertIntoResult, whose failure names a temporary file left behind.
-std::optional<RunFailure> ConvertIntoResultFile(RunState& state, Note& movedNote) {
+std::optional<RunFailure> ConvertIntoResultFile(RunState& state, Note& movedNote,
+                                                std::optional<std::uint64_t>& rowsLeft) {
   std::string left;
-  std::optional<RunFailure> failure = ConvertIntoResult(state, movedNote, left);
+  std::optional<RunFailure> failure = ConvertIntoResult(state, movedNote, left, rowsLeft);
   if (failure) failure->detail += left;
   return failure;
-}
-
-// Writes the rows held so far to standard output. Throws ResultFailure; the rows written before
-// stay written, as there is no earlier result to keep.
-void WriteOutputRows(std::string& rows) {
-  try {
-    WriteResult(StandardOutput(), rows, "standard output");
-  } catch (RunFailure& failure) {
-    throw ResultFailure{std::move(failure)};
-  }
-  rows.clear();
-}
-
-// The run of standard input into standard output: no result file, so nothing to create, rename
-// or remove, and the rows before a failure are written before it is reported.
-std::optional<RunFailure> ConvertStandardInput(RunState& state) {
-  try {
-    const FileHandle input = StandardInput();
-    WriteHeader(state.out, state.reader.settings.pairing);
-    std::optional<RunFailure> inputFailure;
-    try {
-      // Read in order even from a regular file: standard input begins where its position is.
-      BlockSteps reads;
-      reads.read = [&](char* buffer, std::size_t size) {
-        return ReadInput(input, buffer, size, state.inputName);
-      };
-      ConsumeBlocks(
-          state,
-          PipelineShapeFor(StampOf(input).size, ReadAheadShares(state.reader.settings.pairing)),
-          std::move(reads), [&] {
-            if (state.out.size() >= kFlushBytes) WriteOutputRows(state.out);
-          });
-      FinishInput(state);
-    } catch (const RunFailure& failure) {
-      inputFailure = failure;
-      if (state.reader.declared.refused) state.out.clear();
-    }
-    try {
-      WriteOutputRows(state.out);
-    } catch (const ResultFailure&) {
-      if (!inputFailure) throw;
-    }
-    return inputFailure;
-  } catch (const ResultFailure& failure) {
-    return failure.failure;
-  } catch (const std::bad_alloc&) {
-    return RunFailure{FailureCode::kReadOrWriteError, "out of memory", state.inputName};
-  }
 }
 
 // The run of one name, a file or standard input, with a state of its own, into the table that
@@ -234,12 +189,19 @@ FileOutcome ConvertOneInput(const std::string& inputName, const TableRequest& ta
   reader.declared.portsOfName = standardInput ? 0 : PortCountOfName(inputName);
   SetPortCount(reader, reader.declared.portsOfName != 0 ? reader.declared.portsOfName : 4);
   Note movedNote;
-  std::optional<RunFailure> failure =
-      standardInput ? ConvertStandardInput(state) : ConvertIntoResultFile(state, movedNote);
+  std::optional<std::uint64_t> rowsLeft;
+  std::optional<RunFailure> failure = standardInput
+                                          ? ConvertStandardInput(state)
+                                          : ConvertIntoResultFile(state, movedNote, rowsLeft);
   Note emptyCells =
       state.emptyCell.empty() ? Note{} : EmptyCellNote(state.inputName, state.emptyCell);
-  return {std::move(failure),    std::move(state.note), MixedModeNote(reader, state.inputName),
-          std::move(emptyCells), std::move(movedNote),  PortCountNote(reader, state.inputName)};
+  return {std::move(failure),
+          rowsLeft,
+          std::move(state.note),
+          MixedModeNote(reader, state.inputName),
+          std::move(emptyCells),
+          std::move(movedNote),
+          PortCountNote(reader, state.inputName)};
 }
 
 }  // namespace
@@ -290,7 +252,7 @@ int Main(const CommandLine& commandLine) {
     if (!outcome.failure) continue;
     // Standard error's line and the box are two renderings of the same failure.
     ReportFailure(FormatFailure(*outcome.failure));
-    failures.push_back({name, *outcome.failure});
+    failures.push_back({name, *outcome.failure, outcome.rowsLeft});
     if (status == 0) status = static_cast<int>(outcome.failure->code);
   }
   // Every note in the list is worth a box, even when every file converted.

@@ -1,17 +1,27 @@
 // One run of the converter, from the command line to the exit status.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "failure/failure.h"
 #include "platform/platform.h"
 #include "run/block_pipeline.h"
 #include "run/line_loop.h"
 
 namespace tarnwick {
+
+// The rows held before they are written to the result.
+inline constexpr std::size_t kFlushBytes = std::size_t{256} << 10;
+
+// A failure of the result, not of the input: the table cannot be written whole.
+struct ResultFailure {
+  RunFailure failure;
+};
 
 // Consumes into `state` the input that `reads` reads (its `read`, and `readAt` where set; the
 // other steps are set here) through the block pipeline of `shape`, the workers looking for runs

@@ -2,16 +2,10 @@
 // there sixteen bytes are compared at once.
 #pragma once
 
+#include <bit>
 #include <cstring>
 
-// msvcrt's memchr, which the Windows program links (as Wine ships it, and older Windows), reads
-// a byte at a time.
-#if defined(_WIN32) && defined(__SSE2__)
-#define TARNWICK_MEMCHR_BYTE_AT_A_TIME
-#include <emmintrin.h>
-
-#include <bit>
-#endif
+#include "target/target.h"
 
 namespace tarnwick {
 

@@ -49,6 +49,16 @@ int CountFields(const char* p, const char* end) {
   return count;
 }
 
+// Reads the field at `p` as the record's frequency and moves `p` past it. Throws RunFailure type
+// mismatch or overflow.
+void TakeFrequencyField(ReaderState& state, const char*& p, const char* end) {
+  const char* const field = p;
+  const NumberResult frequency = ReadNumberField(p, end);
+  const std::string_view text(field, static_cast<std::size_t>(p - field));
+  if (frequency.status != NumberStatus::kOk) FailBadNumber(frequency.status, text, "frequency ");
+  TakeFrequency(state, text, frequency);
+}
+
 // What a record of a file of `ports` ports holds, for the messages.
 std::string RecordDescription(MatrixFormat matrix, int ports) {
   const std::string file = PortsFile(ports);
@@ -95,11 +105,7 @@ bool FeedWideLine(ReaderState& state, std::string_view line) {
     if (p == end) break;
     const char* const field = p;
     if (!frequencyTaken) {
-      const NumberResult frequency = ReadNumberField(p, end);
-      const std::string_view text(field, static_cast<std::size_t>(p - field));
-      if (frequency.status != NumberStatus::kOk)
-        FailBadNumber(frequency.status, text, "frequency ");
-      TakeFrequency(state, text, frequency);
+      TakeFrequencyField(state, p, end);
       frequencyTaken = true;
       continue;
     }
@@ -187,11 +193,7 @@ bool FeedLine(ReaderState& state, std::string_view line) {
     if (p == end) break;
     const char* const field = p;
     if (!frequencyTaken) {
-      const NumberResult frequency = ReadNumberField(p, end);
-      const std::string_view text(field, static_cast<std::size_t>(p - field));
-      if (frequency.status != NumberStatus::kOk)
-        FailBadNumber(frequency.status, text, "frequency ");
-      TakeFrequency(state, text, frequency);
+      TakeFrequencyField(state, p, end);
       frequencyTaken = true;
       continue;
     }

@@ -1,5 +1,6 @@
 #include "touchstone/element_order.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -22,23 +23,32 @@ struct Descriptor {
   bool operator==(const Descriptor&) const = default;
 };
 
-// Reads "Dx,y", "Cx,y" or "Sx"; false for anything else.
-bool ReadDescriptor(std::string_view text, Descriptor& descriptor) {
+// A port 1 to `ports` written in one or two digits without a leading zero, or 0.
+int PortOf(std::string_view digits, int ports) {
+  if (digits.empty() || digits.size() > 2 || digits[0] == '0') return 0;
+  int port = 0;
+  for (const char c : digits) {
+    if (c < '0' || c > '9') return 0;
+    port = port * 10 + (c - '0');
+  }
+  return port <= ports ? port : 0;
+}
+
+// Reads "Dx,y", "Cx,y" or "Sx" of ports 1 to `ports`; false for anything else.
+bool ReadDescriptor(std::string_view text, Descriptor& descriptor, int ports) {
   if (text.empty()) return false;
   descriptor.mode = LowerCase(text[0]);
   if (descriptor.mode == 's') {
-    if (text.size() != 2 || !IsPortDigit(text[1], '4')) return false;
-    descriptor.plus = text[1] - '0';
-    return true;
+    descriptor.plus = PortOf(text.substr(1), ports);
+    return descriptor.plus != 0;
   }
-  if ((descriptor.mode != 'd' && descriptor.mode != 'c') || text.size() != 4 ||
-      !IsPortDigit(text[1], '4') || text[2] != ',' || !IsPortDigit(text[3], '4') ||
-      text[1] == text[3]) {
+  const std::size_t comma = text.find(',');
+  if ((descriptor.mode != 'd' && descriptor.mode != 'c') || comma == std::string_view::npos) {
     return false;
   }
-  descriptor.plus = text[1] - '0';
-  descriptor.minus = text[3] - '0';
-  return true;
+  descriptor.plus = PortOf(text.substr(1, comma - 1), ports);
+  descriptor.minus = PortOf(text.substr(comma + 1), ports);
+  return descriptor.plus != 0 && descriptor.minus != 0 && descriptor.plus != descriptor.minus;
 }
 
 // The switch that reads a file by its differential modes, the first as the input pair; empty
@@ -96,14 +106,23 @@ struct ElementName {
   int column = 0;
 };
 
-ElementName ReadElementName(std::string_view name) {
+// Reads a name of a file of `ports` ports: a single-ended element, "S31", or where a port has
+// two digits "S3_12"; in a four-port file also a mixed-mode one, "Sdd21".
+ElementName ReadElementName(std::string_view name, int ports) {
   ElementName element;
-  if (name.size() == 3 && LowerCase(name[0]) == 's' && IsPortDigit(name[1], '4') &&
-      IsPortDigit(name[2], '4')) {
-    element.singleEnded = true;
-    element.row = name[1] - '0';
-    element.column = name[2] - '0';
-  } else if (name.size() == 5 && LowerCase(name[0]) == 's' &&
+  const std::size_t split = name.find('_');
+  const bool twoParts = split != std::string_view::npos;
+  if (name.size() >= 3 && LowerCase(name[0]) == 's' && (ports > 9 || name.size() == 3) &&
+      (twoParts || ports <= 9)) {
+    const std::string_view rowText = twoParts ? name.substr(1, split - 1) : name.substr(1, 1);
+    const std::string_view columnText = twoParts ? name.substr(split + 1) : name.substr(2, 1);
+    element.row = PortOf(rowText, ports);
+    element.column = PortOf(columnText, ports);
+    element.singleEnded = element.row != 0 && element.column != 0;
+    if (element.singleEnded) return element;
+    element = {};
+  }
+  if (ports == 4 && name.size() == 5 && LowerCase(name[0]) == 's' &&
              (LowerCase(name[1]) == 'd' || LowerCase(name[1]) == 'c') &&
              (LowerCase(name[2]) == 'd' || LowerCase(name[2]) == 'c') &&
              IsPortDigit(name[3], '2') && IsPortDigit(name[4], '2')) {
@@ -121,37 +140,41 @@ std::string_view Trimmed(std::string_view text) {
   return text;
 }
 
-[[noreturn]] void FailUnreadable(std::string_view block) {
+[[noreturn]] void FailUnreadable(std::string_view block, int ports) {
+  const std::string n = std::to_string(ports);
   Fail(FailureCode::kUnsupportedFile,
-       "the comments' Measurements block " + QuoteText(block) +
-           " cannot be read; it names the 16 elements row by row, as <S11,S12,S13,S14>, "
-           "and so on to a closing \":\"");
+       "the comments' Measurements block " + QuoteText(block) + " cannot be read; it names the " +
+           std::to_string(ports * ports) + " elements row by row, as " +
+           (ports == 4 ? std::string("<S11,S12,S13,S14>")
+                       : "<S11,S12,...,S1" + std::string(ports > 9 ? "_" : "") + n + ">") +
+           ", and so on to a closing \":\"");
 }
 
-// The names of a closed block, `block` running from its first "<" to before its ":", row by
-// row; fails when they are not four rows of four.
-std::vector<std::string_view> BlockNames(std::string_view block) {
+// The names of a closed block of a file of `ports` ports, `block` running from its first "<"
+// to before its ":", row by row; fails when they are not `ports` rows of `ports`.
+std::vector<std::string_view> BlockNames(std::string_view block, int ports) {
   std::vector<std::string_view> names;
   std::string_view rest = block;
-  for (int row = 0; row < 4; ++row) {
+  for (int row = 0; row < ports; ++row) {
     rest = Trimmed(rest);
     if (row > 0) {
-      if (rest.empty() || rest.front() != ',') FailUnreadable(block);
+      if (rest.empty() || rest.front() != ',') FailUnreadable(block, ports);
       rest = Trimmed(rest.substr(1));
     }
-    if (rest.empty() || rest.front() != '<') FailUnreadable(block);
+    if (rest.empty() || rest.front() != '<') FailUnreadable(block, ports);
     const std::size_t close = rest.find('>');
-    if (close == std::string_view::npos) FailUnreadable(block);
+    if (close == std::string_view::npos) FailUnreadable(block, ports);
     std::string_view inside = rest.substr(1, close - 1);
     rest.remove_prefix(close + 1);
-    for (int column = 0; column < 4; ++column) {
+    for (int column = 0; column < ports; ++column) {
+      const bool last = column == ports - 1;
       const std::size_t comma = inside.find(',');
-      if ((column < 3) != (comma != std::string_view::npos)) FailUnreadable(block);
+      if (!last != (comma != std::string_view::npos)) FailUnreadable(block, ports);
       names.push_back(Trimmed(inside.substr(0, comma)));
-      inside = column < 3 ? inside.substr(comma + 1) : std::string_view();
+      inside = !last ? inside.substr(comma + 1) : std::string_view();
     }
   }
-  if (!Trimmed(rest).empty()) FailUnreadable(block);
+  if (!Trimmed(rest).empty()) FailUnreadable(block, ports);
   return names;
 }
 
@@ -163,21 +186,28 @@ std::string ModesOf(Term term) {
 // Takes the closed block `block`: mixed-mode names make each term asked the element of its
 // name, whatever the pairs asked, the analyser's logical ports being its own.
 void ApplyMeasurements(ReaderState& state, std::string_view block) {
-  const std::vector<std::string_view> names = BlockNames(block);
+  const int ports = state.settings.ports;
+  const std::vector<std::string_view> names = BlockNames(block, ports);
   const Pairing& asked = state.settings.pairing;
   bool usualOrder = true;
   bool allMixedMode = true;
   std::vector<int> found(asked.columns.size(), -1);  // the name each column's term has
   for (std::size_t i = 0; i < names.size(); ++i) {
-    const ElementName element = ReadElementName(names[i]);
+    const ElementName element = ReadElementName(names[i], ports);
+    if (!element.singleEnded && !element.mixedMode && ports != 4) {
+      Fail(FailureCode::kUnsupportedFile,
+           "the comments' Measurements block names " + QuoteText(names[i]) +
+               ", which is no single-ended element of " + PortsFile(ports) +
+               "; mixed-mode data are read in four-port files only");
+    }
     if (!element.singleEnded && !element.mixedMode) {
       Fail(FailureCode::kUnsupportedFile,
            "the comments' Measurements block names " + QuoteText(names[i]) +
                ", which is neither a single-ended element S11 to S44 nor a mixed-mode "
                "one (Sdd, Sdc, Scd or Scc with logical ports 1 and 2)");
     }
-    const int row = static_cast<int>(i / 4) + 1;
-    const int column = static_cast<int>(i % 4) + 1;
+    const int row = static_cast<int>(i / std::size_t(ports)) + 1;
+    const int column = static_cast<int>(i % std::size_t(ports)) + 1;
     usualOrder =
         usualOrder && element.singleEnded && element.row == row && element.column == column;
     allMixedMode = allMixedMode && element.mixedMode;
@@ -195,6 +225,11 @@ void ApplyMeasurements(ReaderState& state, std::string_view block) {
     }
   }
   if (usualOrder) return;
+  if (!allMixedMode && ports != 4) {
+    Fail(FailureCode::kUnsupportedFile,
+         "the comments' Measurements block names the elements of " + PortsFile(ports) +
+             " in another order, from " + QuoteText(block) + "; only row by row can be read");
+  }
   if (!allMixedMode) {
     Fail(FailureCode::kUnsupportedFile,
          "the comments' Measurements block names its elements in another order or of several "
@@ -224,8 +259,8 @@ std::size_t FindMeasurements(std::string_view text) {
   return std::string_view::npos;
 }
 
-// The most a block may hold: four rows of names with room for spaces.
-constexpr std::size_t kMaxBlockBytes = 4096;
+// The most a block of a file of `ports` ports may hold: its rows of names with room for spaces.
+std::size_t MaxBlockBytes(int ports) { return std::max<std::size_t>(4096, 16 * std::size_t(ports * ports)); }
 
 }  // namespace
 
@@ -237,14 +272,19 @@ void ApplyMixedModeOrder(ReaderState& state, std::string_view argument) {
   for (std::string_view field = NextField(rest); !field.empty(); field = NextField(rest)) {
     written.append(written.empty() ? "" : " ").append(field);
     Descriptor descriptor;
-    wellFormed = wellFormed && ReadDescriptor(field, descriptor);
+    wellFormed = wellFormed && ReadDescriptor(field, descriptor, state.settings.ports);
     for (const Descriptor& earlier : descriptors) wellFormed = wellFormed && earlier != descriptor;
     descriptors.push_back(descriptor);
   }
-  if (!wellFormed || descriptors.size() != 4) {
+  const int filePorts = state.settings.ports;
+  if (!wellFormed || descriptors.size() != std::size_t(filePorts)) {
     Fail(FailureCode::kUnsupportedFile,
          "[Mixed-Mode Order] " + QuoteText(written) +
-             " is not four different descriptors Dx,y, Cx,y or Sx of ports 1 to 4");
+             (filePorts == 4 ? std::string(" is not four different descriptors Dx,y, Cx,y or Sx of "
+                                           "ports 1 to 4")
+                             : " is not " + std::to_string(filePorts) +
+                                   " different descriptors Dx,y, Cx,y or Sx of ports 1 to " +
+                                   std::to_string(filePorts)));
   }
   if (state.records != 0 || !AtRecordStart(state.record)) {
     Fail(FailureCode::kUnsupportedFile,
@@ -280,7 +320,13 @@ void ApplyMixedModeOrder(ReaderState& state, std::string_view argument) {
     taken.push_back(ElementOf(row + 1, col + 1));
     negative.push_back(rowTurned != columnTurned);
   }
-  state.settings.pairing = MixedModePairing(asked, taken, negative);
+  Pairing pairing = MixedModePairing(asked, taken, negative);
+  if (filePorts != 4) {
+    // The elements are the file's: the table takes the ports they are of.
+    pairing.portOfSlot = pairing.slotOfPort = kEveryPortInPlace;
+    state.declared.tooManyPortsRead = !PlaceTablePorts(pairing, filePorts);
+  }
+  state.settings.pairing = pairing;
   state.declared.commentsDeclareMixedMode = false;
 }
 
@@ -299,7 +345,9 @@ void ReadDeclaringComment(ReaderState& state, std::string_view comment) {
   }
   const std::size_t close = comment.find(':');
   declared.measurements.append(comment.substr(0, close));
-  if (declared.measurements.size() > kMaxBlockBytes) FailUnreadable(declared.measurements);
+  if (declared.measurements.size() > MaxBlockBytes(state.settings.ports)) {
+    FailUnreadable(declared.measurements, state.settings.ports);
+  }
   if (close == std::string_view::npos) return;
   declared.inMeasurements = false;
   declared.measurementsRead = true;

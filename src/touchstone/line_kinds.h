@@ -38,7 +38,7 @@ void CheckFirstLine(std::string_view line);
 int PortCountOfName(std::string_view name);
 
 // Sets the file's port count and, for the pairs asked for, the table's ports (PlaceTablePorts),
-// noting where they are more than four. Never fails.
+// noting where they are more than kTablePorts. Never fails.
 void SetPortCount(ReaderState& state, int ports);
 
 // Takes unit, parameter kind and format from an option line. A line of known words only

@@ -15,8 +15,8 @@ namespace {
 // the line not plain. Bit c - 1 of kConverted says whether SDD21 reads the values of pair c;
 // those are converted, and every other value is only checked where it is small.
 template <unsigned kConverted, int kValue>
-[[gnu::always_inline]] inline bool FeedPlainValue(double (&cells)[5][3], const char*& p,
-                                                  field::Text<true> text) {
+[[gnu::always_inline]] inline bool FeedPlainValue(double (&cells)[kTablePorts + 1][3],
+                                                  const char*& p, field::Text<true> text) {
   while (IsSeparator(*p)) ++p;
   if (p == text.end) return false;
   constexpr int kPair = kValue / 2 + 1;
@@ -39,8 +39,8 @@ template <unsigned kConverted, int kValue>
 // The eight values of a row of a plain line. Each value has code of its own, so that every
 // branch learns the written form of its own column.
 template <unsigned kConverted, int... kValues>
-[[gnu::always_inline]] inline bool FeedPlainValues(double (&cells)[5][3], const char*& p,
-                                                   field::Text<true> text,
+[[gnu::always_inline]] inline bool FeedPlainValues(double (&cells)[kTablePorts + 1][3],
+                                                   const char*& p, field::Text<true> text,
                                                    std::integer_sequence<int, kValues...>) {
   return (FeedPlainValue<kConverted, kValues>(cells, p, text) && ...);
 }
@@ -50,14 +50,15 @@ template <unsigned kConverted, int... kValues>
 // rows' copies took more than the instruction cache holds. A pairing uses two of them, one for
 // the rows that hold elements SDD21 reads and one for the rows that hold none.
 template <unsigned kConverted>
-[[gnu::noinline]] const char* FeedPlainRow(double (&cells)[5][3], const char* p,
+[[gnu::noinline]] const char* FeedPlainRow(double (&cells)[kTablePorts + 1][3], const char* p,
                                            field::Text<true> text) {
   return FeedPlainValues<kConverted>(cells, p, text, std::make_integer_sequence<int, 8>{})
              ? p
              : nullptr;
 }
 
-using PlainRowReader = const char* (*)(double (&)[5][3], const char*, field::Text<true>);
+using PlainRowReader = const char* (*)(double (&)[kTablePorts + 1][3], const char*,
+                                       field::Text<true>);
 
 template <unsigned... kConverted>
 constexpr std::array<PlainRowReader, sizeof...(kConverted)> RowReaders(
@@ -70,7 +71,7 @@ constexpr auto kRowReaders = RowReaders(std::make_integer_sequence<unsigned, 16>
 
 // The row of `row`, moving `p` on; false when the row makes the line not plain.
 [[gnu::always_inline]] inline bool TakePlainRow(const Pairing& pairing, int row,
-                                                double (&cells)[5][3], const char*& p,
+                                                double (&cells)[kTablePorts + 1][3], const char*& p,
                                                 field::Text<true> text) {
   const char* const rowEnd = kRowReaders[pairing.convertedColumns[row] & 15](cells, p, text);
   if (rowEnd == nullptr) return false;

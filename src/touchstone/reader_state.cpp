@@ -4,8 +4,8 @@ namespace tarnwick {
 
 void CompleteTriangle(SParamTable& table, MatrixFormat matrix, const Pairing& pairing) {
   auto& cell = table.cell;
-  for (int row = 1; row <= 4; ++row) {
-    for (int column = 1; column <= 4; ++column) {
+  for (int row = 1; row <= pairing.tablePorts; ++row) {
+    for (int column = 1; column <= pairing.tablePorts; ++column) {
       const bool held = matrix == MatrixFormat::kLower ? column <= row : column >= row;
       if (held) continue;
       if (ReadsElement(pairing, row, column)) {
