@@ -1,6 +1,7 @@
 // Fuzz target: the whole conversion over arbitrary bytes, in memory, through the same line
 // loop as a file run. The first byte chooses how the input is cut into blocks and the pairs that
-// are read. Checks that the
+// are read, named as --ports names them, so that a [Number of Ports] of 5 to 99 reads the file
+// as one of that many ports. Checks that the
 // run ends normally or with one documented failure on one line, that the table is the header
 // and complete rows of two numbers that read back, and that other cuttings give the same, also
 // with each block looked ahead in as the worker threads do, with the settings of the block before
@@ -38,6 +39,8 @@ Outcome Convert(std::string_view input, tarnwick::Ports ports, std::size_t block
   tarnwick::RunState state;
   state.inputName = "fuzz.s4p";
   state.reader.settings.pairing = tarnwick::SingleEndedPairing(ports);
+  // Named, so that a [Number of Ports] of more than four reads the file with them.
+  state.reader.declared.portsNamed = true;
   tarnwick::WriteHeader(state.out);
   tarnwick::FoundRuns ahead;
   std::vector<tarnwick::LineSettings> earlier;  // the settings before each block
@@ -72,6 +75,8 @@ Outcome ConvertAhead(std::string_view input, tarnwick::Ports ports, std::size_t 
   tarnwick::RunState state;
   state.inputName = "fuzz.s4p";
   state.reader.settings.pairing = tarnwick::SingleEndedPairing(ports);
+  // Named, so that a [Number of Ports] of more than four reads the file with them.
+  state.reader.declared.portsNamed = true;
   tarnwick::WriteHeader(state.out);
   tarnwick::BlockSteps reads;
   reads.readAt = [&](char* buffer, std::size_t size, std::uint64_t offset) {
