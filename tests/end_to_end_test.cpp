@@ -158,6 +158,13 @@ std::vector<Box> TakeBoxes(std::string& output) {
   return boxes;
 }
 
+// A box's text with its lines joined by spaces: where it wraps depends on the widths of the
+// font the system gives the box.
+std::string Unwrapped(std::string text) {
+  std::replace(text.begin(), text.end(), '\n', ' ');
+  return text;
+}
+
 // Runs the Windows program under Wine in `folder` as `how` says, with Wine tracing its calls of
 // MessageBoxW; its standard output must stay empty.
 StartedOutcome RunStarted(const fs::path& folder, const std::vector<std::string>& arguments,
@@ -912,9 +919,9 @@ TEST(WindowsBoxes, ADropOrAConsoleShowsTheBoxAndARedirectedStandardErrorTheLines
         << c.what;
     ASSERT_EQ(outcome.boxes.size(), c.box ? 1u : 0u) << c.what;
     if (c.box) {
-      EXPECT_EQ(outcome.boxes[0].text,
-                "1 of 2 files did not convert:\n\nmissing.s4p\nfailure 10: cannot open input: no "
-                "such file or\ndirectory")
+      EXPECT_EQ(Unwrapped(outcome.boxes[0].text),
+                Unwrapped("2 files: 1 converted, 1 failed:\n\nmissing.s4p\nfailure 10: cannot "
+                          "open input: no such file or directory"))
           << c.what;
       EXPECT_EQ(outcome.boxes[0].icon, 0x10u) << c.what;
     }
@@ -931,8 +938,9 @@ TEST(WindowsBoxes, NotesAloneGiveAWarningBoxWhereABoxIsShown) {
   EXPECT_EQ(dropped.status, 0);
   ASSERT_EQ(dropped.boxes.size(), 1u);
   EXPECT_EQ(dropped.boxes[0].icon, 0x30u);
-  EXPECT_EQ(dropped.boxes[0].text.rfind("1 of 2 files converted with a note:\n\ncrossed.s4p: ", 0),
-            0u)
+  EXPECT_EQ(
+      dropped.boxes[0].text.rfind("2 files converted, 1 of them with a note:\n\ncrossed.s4p: ", 0),
+      0u)
       << dropped.boxes[0].text;
   ExpectSameTable(ReadFile(folder / "crossed.csv"), std::string(kHeader) + "1000000000,-60\r\n",
                   "crossed.csv");
@@ -945,6 +953,23 @@ TEST(WindowsBoxes, NotesAloneGiveAWarningBoxWhereABoxIsShown) {
   EXPECT_TRUE(logged.boxes.empty());
   // Neither a failure nor a note: no box.
   EXPECT_TRUE(RunStarted(folder, {"a.s4p"}, Started::kDropped).boxes.empty());
+}
+
+TEST(WindowsBoxes, AFailedFileSaysHowManyRowsItsTableKept) {
+  if (kPosix) GTEST_SKIP() << "Windows message boxes";
+  const fs::path folder = NewFolder();
+  WriteFile(folder / "a.s4p", std::string(kGoodFile) + "1 x\r\n");
+  WriteFile(folder / "b.s4p", "# GHz S RI\r\n1 x\r\n");
+  const StartedOutcome dropped = RunStarted(folder, {"a.s4p", "b.s4p"}, Started::kDropped);
+  EXPECT_EQ(dropped.status, 12);
+  ASSERT_EQ(dropped.boxes.size(), 1u);
+  EXPECT_EQ(
+      Unwrapped(dropped.boxes[0].text),
+      Unwrapped("None of the 2 files converted:\n\na.s4p\n1 row written, then failure 12: type "
+                "mismatch: line 7: \"x\" is not a number\n\nb.s4p\n0 rows written, then failure "
+                "12: type mismatch: line 2: \"x\" is not a number"));
+  ExpectSameTable(ReadFile(folder / "a.csv"), std::string(kHeader) + kGoodRow, "a.csv");
+  EXPECT_EQ(ReadFile(folder / "b.csv"), kHeader);
 }
 
 TEST(WindowsBoxes, ABadSwitchSaysThatNothingWasConvertedWithTheErrorIcon) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -66,7 +67,7 @@ TEST(FailureBoxText, SaysHowManyFailedAndNamesEachFileOnceUnderItsFolder) {
       {"one file, short name",
        1,
        {Failed("board.s4p", FailureCode::kTypeMismatch, "board.s4p", 3, "\"x\" is not a number")},
-       "1 of 1 file did not convert:\n"
+       "1 file did not convert:\n"
        "\n"
        "board.s4p\n"
        "failure 12: type mismatch: line 3: \"x\" is not a\n"
@@ -75,7 +76,7 @@ TEST(FailureBoxText, SaysHowManyFailedAndNamesEachFileOnceUnderItsFolder) {
        20,
        {Failed("C:\\data\\run 7\\board.s4p", FailureCode::kCannotOpenInput,
                "C:\\data\\run 7\\board.s4p", 0, "no such file or directory")},
-       "1 of 20 files did not convert:\n"
+       "20 files: 19 converted, 1 failed:\n"
        "Folder: C:\\data\\run 7\n"
        "\n"
        "board.s4p\n"
@@ -89,7 +90,7 @@ TEST(FailureBoxText, SaysHowManyFailedAndNamesEachFileOnceUnderItsFolder) {
                "is a directory"),
         Failed("C:\\data\\c.s4p", FailureCode::kReadOrWriteError, "C:\\data\\c.csv", 0,
                "no space left on device; no result was written")},
-       "3 of 3 files did not convert:\n"
+       "None of the 3 files converted:\n"
        "Folder: C:\\data\n"
        "\n"
        "a.s4p\n"
@@ -111,7 +112,7 @@ TEST(FailureBoxText, SaysHowManyFailedAndNamesEachFileOnceUnderItsFolder) {
         Failed("\\\\server\\share\\b.s4p", FailureCode::kCannotOpenInput,
                "\\\\server\\share\\b.s4p", 0, "permission denied"),
         Failed("sub/c.s4p", FailureCode::kTypeMismatch, "sub/c.s4p", 2, "\"1,5\" is not a number")},
-       "3 of 5 files did not convert:\n"
+       "5 files: 2 converted, 3 failed:\n"
        "\n"
        "C:\\data\\a.s4p\n"
        "failure 11: cannot create result: a.csv: is a\n"
@@ -127,7 +128,7 @@ TEST(FailureBoxText, SaysHowManyFailedAndNamesEachFileOnceUnderItsFolder) {
        2,
        {Failed("D:\\a.s4p", FailureCode::kCannotOpenInput, "D:\\a.s4p", 0, "is a directory"),
         Failed("D:\\b.s4p", FailureCode::kCannotOpenInput, "D:\\b.s4p", 0, "is a directory")},
-       "2 of 2 files did not convert:\n"
+       "None of the 2 files converted:\n"
        "Folder: D:\\\n"
        "\n"
        "a.s4p\n"
@@ -139,7 +140,7 @@ TEST(FailureBoxText, SaysHowManyFailedAndNamesEachFileOnceUnderItsFolder) {
        4,
        {Failed(kLongFolder + "\\" + kLongName, FailureCode::kUnsupportedFile,
                kLongFolder + "\\" + kLongName, 8, kReference)},
-       "1 of 4 files did not convert:\n"
+       "4 files: 3 converted, 1 failed:\n"
        "Folder: C:\\Users\\ann\\Doc...r 2024\\Measurements\\run 7\n"
        "\n"
        "connector pair 3 to...reflow, port 1 on the left.s4p\n"
@@ -153,7 +154,7 @@ TEST(FailureBoxText, SaysHowManyFailedAndNamesEachFileOnceUnderItsFolder) {
        1,
        {Failed("h:board.s4p", FailureCode::kTypeMismatch, "h:board.s4p", 3,
                "\"x\" is not a number")},
-       "1 of 1 file did not convert:\n"
+       "1 file did not convert:\n"
        "Folder: h:\n"
        "\n"
        "board.s4p\n"
@@ -163,7 +164,7 @@ TEST(FailureBoxText, SaysHowManyFailedAndNamesEachFileOnceUnderItsFolder) {
        2,
        {Failed("a.s4p", FailureCode::kReadOrWriteError, "", 0,
                "out of memory; no result was written")},
-       "1 of 2 files did not convert:\n"
+       "2 files: 1 converted, 1 failed:\n"
        "\n"
        "a.s4p\n"
        "failure 19: read or write error: out of memory; no\n"
@@ -209,7 +210,9 @@ TEST(FailureBoxText, NamesEveryFileOnALineOfItsOwnWhenTheParagraphsDoNotFit) {
     const std::string box = FailureBoxText(120, failures, {});
     ExpectFits(box, c.what);
     const std::vector<std::string> lines = Lines(box);
-    EXPECT_EQ(lines.front(), std::to_string(c.count) + " of 120 files did not convert:") << c.what;
+    EXPECT_EQ(lines.front(), "120 files: " + std::to_string(120 - c.count) + " converted, " +
+                                 std::to_string(c.count) + " failed:")
+        << c.what;
     const std::size_t first = c.oneFolder ? 3 : 2;
     EXPECT_EQ(lines[first - 1], "") << c.what;
     const bool more = c.shown < static_cast<std::size_t>(c.count);
@@ -234,10 +237,10 @@ TEST(FailureBoxText, NamesEveryFileOnALineOfItsOwnWhenTheParagraphsDoNotFit) {
         // Shortened where the names differ: in their number, and the folder's.
         EXPECT_EQ(Characters(line), kFailureBoxWidth) << c.what;
         EXPECT_NE(line.find("..."), std::string::npos) << line;
-        EXPECT_NE(line.find(".s4p" + tail), std::string::npos) << line;
         const std::string number = std::to_string(i);
-        EXPECT_EQ(line.rfind(c.oneFolder ? number + " c" : "C:", 0), 0u) << line;
-        if (!c.oneFolder) {
+        if (c.oneFolder) {
+          EXPECT_EQ(line.rfind(number + " c", 0), 0u) << line;
+        } else {
           EXPECT_NE(line.find(number + "\\" + number + " c"), std::string::npos) << line;
         }
       }
@@ -293,14 +296,14 @@ TEST(FailureBoxText, ShowsTheNotesAloneWhenEveryFileConverted) {
                              "its through paths look like S31 and S42, so SDD21 is a coupling "
                              "value; renumber ports 2 and 3"},
                             {"C:\\data\\c.s4p", "another note"}}),
-            "2 of 3 files converted with a note:\n"
+            "3 files converted, 2 of them with a note:\n"
             "Folder: C:\\data\n"
             "\n"
             "b.s4p: its through paths look like S31 and S42, so\n"
             "SDD21 is a coupling value; renumber ports 2 and 3\n"
             "c.s4p: another note");
   EXPECT_EQ(FailureBoxText(1, {}, {{"board.s4p", "a note"}}),
-            "1 of 1 file converted with a note:\n\nboard.s4p: a note");
+            "1 file converted, with a note:\n\nboard.s4p: a note");
   // As many as fit, then how many more.
   std::vector<Note> notes;
   for (int i = 0; i < 40; ++i) {
@@ -311,10 +314,13 @@ TEST(FailureBoxText, ShowsTheNotesAloneWhenEveryFileConverted) {
   ExpectFits(box, "many notes");
   const std::vector<std::string> lines = Lines(box);
   EXPECT_EQ(lines.size(), kFailureBoxLines);
-  EXPECT_EQ(lines[0], "40 of 50 files converted with a note:");
+  EXPECT_EQ(lines[0], "50 files converted, 40 of them with a note:");
   EXPECT_EQ(lines[1], "");
-  EXPECT_EQ(lines[2], "C:\\a\\0.s4p: its through paths look like S31 and S42,");
-  EXPECT_EQ(lines.back(), "and 29 more notes");
+  // One text: the files one a line, then the text once.
+  EXPECT_EQ(lines[2], "C:\\a\\0.s4p");
+  EXPECT_EQ(lines[21], "C:\\b\\19.s4p");
+  EXPECT_EQ(lines[22], "its through paths look like S31 and S42, so SDD21 is");
+  EXPECT_EQ(lines.back(), "and 20 more notes");
 }
 
 TEST(FailureBoxText, PutsTheNotesBelowTheFailuresUnderALineOfTheirOwn) {
@@ -323,7 +329,7 @@ TEST(FailureBoxText, PutsTheNotesBelowTheFailuresUnderALineOfTheirOwn) {
   EXPECT_EQ(FailureBoxText(3, failures,
                            {{"C:\\data\\b.s4p", "[Number of Frequencies] is missing"},
                             {"C:\\other\\c.s4p", "a note from another folder"}}),
-            "1 of 3 files did not convert:\n"
+            "3 files: 2 converted (2 with a note), 1 failed:\n"
             "Folder: C:\\data\n"
             "\n"
             "a.s4p\n"
@@ -344,12 +350,74 @@ TEST(FailureBoxText, PutsTheNotesBelowTheFailuresUnderALineOfTheirOwn) {
   const std::string box = FailureBoxText(40, many, notes);
   ExpectFits(box, "many notes");
   const std::vector<std::string> lines = Lines(box);
-  EXPECT_EQ(lines.back(), "and 34 more notes");
-  EXPECT_EQ(lines[lines.size() - 2], "b5.s4p: a note 5");
-  EXPECT_EQ(lines[lines.size() - 8], "Notes:");
-  EXPECT_EQ(lines[lines.size() - 10], "and 28 more");
+  EXPECT_EQ(lines.back(), "and 33 more notes");
+  EXPECT_EQ(lines[lines.size() - 2], "b6.s4p: a note 6");
+  EXPECT_EQ(lines[lines.size() - 9], "Notes:");
+  EXPECT_EQ(lines[lines.size() - 11], "and 29 more");
   EXPECT_EQ(lines[3], "b0.s4p: 10 cannot open input");
-  EXPECT_EQ(lines[14], "b11.s4p: 10 cannot open input");
+  EXPECT_EQ(lines[13], "b10.s4p: 10 cannot open input");
+}
+
+TEST(FailureBoxText, SaysHowManyRowsEachFailedFileLeft) {
+  std::vector<FailedFile> failures = {
+      Failed("a.s4p", FailureCode::kTypeMismatch, "a.s4p", 9, "\"x\" is not a number"),
+      Failed("b.s4p", FailureCode::kIncompleteRecord, "b.s4p", 3, "the input ends"),
+      Failed("c.s4p", FailureCode::kCannotOpenInput, "c.s4p", 0, "permission denied")};
+  failures[0].rowsLeft = 4;
+  failures[1].rowsLeft = 1;
+  EXPECT_EQ(FailureBoxText(6, failures, {}),
+            "6 files: 3 converted, 3 failed:\n"
+            "\n"
+            "a.s4p\n"
+            "4 rows written, then failure 12: type mismatch: line\n"
+            "9: \"x\" is not a number\n"
+            "\n"
+            "b.s4p\n"
+            "1 row written, then failure 18: incomplete record:\n"
+            "line 3: the input ends\n"
+            "\n"
+            "c.s4p\n"
+            "failure 10: cannot open input: permission denied");
+  const std::vector<std::string> lines =
+      Lines(FailureBoxText(6, failures, {}, {CharacterWidth, 52, 6}));
+  EXPECT_EQ(lines[2], "a.s4p: 12 type mismatch, line 9; 4 rows");
+  EXPECT_EQ(lines[3], "b.s4p: 18 incomplete record, line 3; 1 row");
+  EXPECT_EQ(lines[4], "c.s4p: 10 cannot open input");
+}
+
+TEST(FailureBoxText, NamesEveryNotedFileOnALineWithTheTextOnceAndADropsAdvice) {
+  std::vector<Note> notes;
+  for (int i = 1; i <= 30; ++i) {
+    notes.push_back({"C:\\lab\\MW_DIFF_PAIR_WM_" + std::to_string(i) + "_MEAS_AFTER_REFLOW.S4P",
+                     "its through paths look like S31 and S42, so SDD21 is a coupling value; "
+                     "convert again with --ports 1,2,3,4"});
+  }
+  // Capitals as wide as two small letters; alone, the notes take as many lines as a screen of
+  // 800 by 600 holds.
+  const TextWidth capitalsTwice = [](std::string_view text) {
+    std::size_t width = 0;
+    for (const char c : text) width += c >= 'A' && c <= 'Z' ? 2 : 1;
+    return width;
+  };
+  const std::vector<FailedFile> failed = {Failed("C:\\lab\\x.s4p", FailureCode::kCannotOpenInput,
+                                                 "C:\\lab\\x.s4p", 0, "is a directory")};
+  for (const auto& [failures, lines] : {std::pair{std::vector<FailedFile>(), std::size_t{38}},
+                                        std::pair{failed, std::size_t{44}}}) {
+    const BoxRoom room{capitalsTwice, 52, lines};
+    const std::string box = FailureBoxText(40, failures, notes, room);
+    const std::vector<std::string> shown = Lines(box);
+    EXPECT_LE(shown.size(), room.lines) << box;
+    std::set<std::string> named;
+    for (const std::string& line : shown) {
+      EXPECT_LE(room.measure(line), room.lineWidth) << line;
+      if (line.find(".S4P") != std::string::npos) named.insert(line);
+    }
+    EXPECT_EQ(named.size(), 30u) << box;
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), "its through paths look like S31 and S42, so"),
+              1)
+        << box;
+    EXPECT_NE(box.find("\nFor a drop: --ports 1,2,3,4 at the end of a"), std::string::npos) << box;
+  }
 }
 
 TEST(ShortenInTheMiddle, KeepsBothEndsAndWholeCharacters) {

@@ -91,9 +91,9 @@ TEST(ShortenApart, NoTwoEntriesOfASetReadAlikeAndEachFitsItsWidth) {
 TEST(ShortenApart, KeepsWhereTheNamesDifferWithItsEndAndBeginning) {
   const std::vector<std::string> channels = Set("Backplane channel ", {"07", "08"}, kCycled);
   const std::vector<std::string_view> names(channels.begin(), channels.end());
-  EXPECT_EQ(ShortenApart(channels[0], names, 30), "Back...el 07 afte... rev B.s4p");
+  EXPECT_EQ(ShortenApart(channels[0], names, 30), "Ba...channel 07 after th...s4p");
   EXPECT_EQ(ShortenApart(channels[1], names, 52),
-            "Backplane channel 08 after th...ot 4711, rev B.s4p");
+            "Backplane channel 08 after thermal cyc..., rev B.s4p");
   // Alone, a name keeps its beginning and its end.
   EXPECT_EQ(ShortenApart(channels[0], {channels[0]}, 30), "Backplane ...t 4711, rev B.s4p");
   // Where too much differs, the part that differs is shortened in its middle.

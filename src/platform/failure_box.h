@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,35 +14,54 @@
 
 namespace tarnwick {
 
-// A file that did not convert: its name as given, and how its run failed.
+// A file that did not convert: its name as given, how its run failed, and the rows of the table
+// left in its result's place (the rows before a failure of the input), where one was left.
 struct FailedFile {
   std::string name;
   RunFailure failure;
+  std::optional<std::uint64_t> rowsLeft = std::nullopt;
 };
 
-// The widest line the box is given, in characters: about what Wine's message box, the narrowest,
-// shows unwrapped (Windows wraps at about 70), and well within any screen. Longer lines are
+// The widest line the box is given, in characters, where it is not measured: about what Wine's
+// message box, the narrowest, shows unwrapped (Windows wraps at about 70). Longer lines are
 // wrapped at spaces here, and a word longer than a line is shortened in the middle, so that the
 // box's lines are the ones counted and none makes the box wider.
 inline constexpr std::size_t kFailureBoxWidth = 52;
-// About as many lines as a message box shows on any screen, title and button aside.
+// About as many lines as a message box shows on any screen, title and button aside, where they
+// are not measured.
 inline constexpr std::size_t kFailureBoxLines = 25;
 
+// The room of the box's text: how wide a text is on its line, the widest line in that unit, and
+// the most lines. On Windows, the pixels of the box's font and what the screen's work area holds.
+struct BoxRoom {
+  TextWidth measure = CharacterWidth;
+  std::size_t lineWidth = kFailureBoxWidth;
+  std::size_t lines = kFailureBoxLines;
+};
+
 // The box's text for `failures` among `fileCount` files, in their order, and the notes of the
-// files that converted. "N of M files did not convert:" ("1 of 1 file"), then the folder once
-// ("Folder: ...") where all the failed files share one, then a blank line and either, when they
-// all fit in kFailureBoxLines with the notes, a paragraph for each file (its name less that
-// folder, then its report, "failure N: DESCRIPTION: line L: DETAIL", which names its file only
-// where that is another file (the result), its folder taken out of it, after a blank line), or
-// else one line for each file, "NAME: N DESCRIPTION, line L" (", line L" only where the failure
-// is at a line of that file), as many as fit, then "and N more". Then, when there are notes, a
-// blank line, "Notes:" and the notes, "FILE: TEXT", at most six lines of them, then "and N more
-// notes". With notes and no failures: "N of M files converted with a note:", the folder once
-// where all those files share one, a blank line and the notes, as many as fit, then "and N more
-// notes". Names are Windows paths (separators \ and /); names, folders
-// and any word longer than a line are shortened in the middle with "...". Lines end in "\n", the
-// last one without. Never fails; no failures and no notes give the first line alone.
+// files. A first line that counts the files that converted, those of them with a note, and
+// those that did not ("Of 6 files, 4 converted (1 with a note), 2 did not:", "None of the 2
+// files converted:", "1 file did not convert:"), then the folder once ("Folder: ...") where all
+// the failed files share one, then a blank line and either, when they all fit in `room` with
+// the notes, a paragraph for each file (its name less that folder, then its report, "failure N:
+// DESCRIPTION: line L: DETAIL", which names its file only where that is another file (the
+// result), its folder taken out of it, led by "R rows written, then " where a table was left),
+// after a blank line, or else one line for each file, "NAME: N DESCRIPTION, line L" (", line L"
+// only where the failure is at a line of that file; "...; R rows" after it where a table was left
+// and the name can be read whole with it), as many as fit, then "and N more". Then, when there are
+// notes, a blank line, "Notes:" and the notes, "FILE: TEXT" each, or where those do not fit, for
+// each text the files one a line and the text once after them, as many as fit in a third of the
+// lines (six at least), then "and N more notes". With notes and no failures: "N files converted, K
+// of them with a note:" ("1 file converted, with a note:"), the folder once where all the noted
+// files share one, a blank line and the notes as below the failures, as many as fit. A note text
+// that names
+// --ports is followed by a line on how dropped files take the switch. Names are Windows paths
+// (separators \ and /); a name too long for its line keeps the part where it differs from the
+// other names (ShortenApart), and folders and any word longer than a line are shortened in the
+// middle with "...". Lines end in "\n", the last one without. Never fails; no failures and no
+// notes give the first line alone.
 std::string FailureBoxText(std::size_t fileCount, const std::vector<FailedFile>& failures,
-                           const std::vector<Note>& notes);
+                           const std::vector<Note>& notes, const BoxRoom& room = {});
 
 }  // namespace tarnwick

@@ -130,27 +130,33 @@ std::string ShortenApart(std::string_view name, const std::vector<std::string_vi
         Characters(name, starts, from, to), width > dots + end ? width - dots - end : 0, measure);
     return std::string(kEllipsis) + middle + std::string(to < count ? kEllipsis : "");
   }
-  // Then as much as fits, a character at a time: two of the name's end (the file's name and its
-  // extension), one after the part that differs and one before it, and one of the name's
-  // beginning.
-  constexpr std::array<std::size_t, 5> kSides = {0, 0, 1, 2, 3};
-  std::array<bool, 4> open = {true, true, true, true};
-  while (std::count(open.begin(), open.end(), true) > 0) {
-    for (const std::size_t side : kSides) {
-      if (!open[side]) continue;
-      Kept wider = kept;
-      if (side == 0 && wider.tail > wider.to) --wider.tail;
-      if (side == 1 && wider.to < wider.tail) ++wider.to;
-      if (side == 2 && wider.from > wider.head) --wider.from;
-      if (side == 3 && wider.head < wider.from) ++wider.head;
-      const bool grew = wider.tail != kept.tail || wider.to != kept.to || wider.from != kept.from ||
-                        wider.head != kept.head;
-      if (!grew || measure(Join(name, starts, wider)) > width) {
-        open[side] = false;
-        continue;
+  // Then as much as fits, a character at a time: first what stands around the part that differs,
+  // which tells what it is, up to a dozen characters; then also the name's end (its extension)
+  // and its beginning.
+  constexpr std::size_t kContext = 12;
+  std::array<bool, 4> open = {false, true, true, false};
+  for (bool around = true;; around = false) {
+    while (std::count(open.begin(), open.end(), true) > 0) {
+      for (const std::size_t side :
+           {std::size_t{1}, std::size_t{2}, std::size_t{0}, std::size_t{3}}) {
+        if (!open[side]) continue;
+        Kept wider = kept;
+        if (side == 0 && wider.tail > wider.to) --wider.tail;
+        if (side == 1 && wider.to < wider.tail) ++wider.to;
+        if (side == 2 && wider.from > wider.head) --wider.from;
+        if (side == 3 && wider.head < wider.from) ++wider.head;
+        const bool grew = wider.tail != kept.tail || wider.to != kept.to ||
+                          wider.from != kept.from || wider.head != kept.head;
+        if (!grew || measure(Join(name, starts, wider)) > width) {
+          open[side] = false;
+          continue;
+        }
+        kept = wider;
       }
-      kept = wider;
+      if (around && (kept.to - to) + (from - kept.from) >= kContext) break;
     }
+    if (!around) break;
+    open = {true, true, true, true};
   }
   return Join(name, starts, kept);
 }

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <bit>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -155,37 +156,121 @@ void WriteLines(DWORD which, const std::string& text) {
 // console.
 void WriteError(const std::string& text) { WriteLines(STD_ERROR_HANDLE, text); }
 
-// The system's own user32, never a copy beside the program or in the current folder. Where
-// LoadLibraryExW takes LOAD_LIBRARY_SEARCH_SYSTEM32 (Windows 8 on, and Windows 7 with update
-// KB2533623, which also brings AddDllDirectory), by that flag; elsewhere, where the flag makes
-// the call fail, by its full path in the system folder.
-HMODULE LoadUser32() {
+// The system's own DLL `name` (such as L"user32.dll"), never a copy beside the program or in the
+// current folder. Where LoadLibraryExW takes LOAD_LIBRARY_SEARCH_SYSTEM32 (Windows 8 on, and
+// Windows 7 with update KB2533623, which also brings AddDllDirectory), by that flag; elsewhere,
+// where the flag makes the call fail, by its full path in the system folder.
+HMODULE LoadSystemLibrary(std::wstring_view name) {
+  const std::wstring file(name);
   const HMODULE kernel32 = GetModuleHandleW(L"kernel32.dll");
   if (kernel32 != nullptr && GetProcAddress(kernel32, "AddDllDirectory") != nullptr) {
-    return LoadLibraryExW(L"user32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    return LoadLibraryExW(file.c_str(), nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
   }
-  constexpr std::wstring_view kName = L"\\user32.dll";
   wchar_t folder[MAX_PATH];
   const UINT size = GetSystemDirectoryW(folder, MAX_PATH);
   if (size == 0 || size >= MAX_PATH) return nullptr;
-  const std::wstring path = std::wstring(folder, size) + std::wstring(kName);
+  const std::wstring path = std::wstring(folder, size) + L"\\" + file;
   return LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
 }
 
-void ShowBox(const std::string& text, UINT icon) {
+// The function `name` of `library`, as type T; null where it has none.
+template <typename T>
+T Function(HMODULE library, const char* name) {
+  return library == nullptr
+             ? nullptr
+             : reinterpret_cast<T>(reinterpret_cast<void*>(GetProcAddress(library, name)));
+}
+
+// The room of a box's text on this screen: measured in the pixels of the font a message box
+// uses (the message font of the non-client metrics), as wide as the narrowest message box
+// shows a line unwrapped (Wine's, whose text is 176 dialog units of that font wide; Windows
+// wraps later), and as many lines as the work area of the primary monitor, where a box without
+// an owner opens, holds below the title bar and above the button. The lines counted when
+// anything of it cannot be had.
+BoxRoom MeasuredRoom(HMODULE user32, HMODULE gdi32, HDC& context, HFONT& font) {
+  BoxRoom room;
+  const auto parameters =
+      Function<BOOL(WINAPI*)(UINT, UINT, PVOID, UINT)>(user32, "SystemParametersInfoW");
+  const auto metric = Function<int(WINAPI*)(int)>(user32, "GetSystemMetrics");
+  const auto monitorFromPoint =
+      Function<HMONITOR(WINAPI*)(POINT, DWORD)>(user32, "MonitorFromPoint");
+  const auto monitorInfo =
+      Function<BOOL(WINAPI*)(HMONITOR, LPMONITORINFO)>(user32, "GetMonitorInfoW");
+  const auto createFont = Function<HFONT(WINAPI*)(const LOGFONTW*)>(gdi32, "CreateFontIndirectW");
+  const auto createContext = Function<HDC(WINAPI*)(HDC)>(gdi32, "CreateCompatibleDC");
+  const auto select = Function<HGDIOBJ(WINAPI*)(HDC, HGDIOBJ)>(gdi32, "SelectObject");
+  const auto textMetrics = Function<BOOL(WINAPI*)(HDC, LPTEXTMETRICW)>(gdi32, "GetTextMetricsW");
+  const auto extent =
+      Function<BOOL(WINAPI*)(HDC, LPCWSTR, int, LPSIZE)>(gdi32, "GetTextExtentPoint32W");
+  if (parameters == nullptr || metric == nullptr || monitorFromPoint == nullptr ||
+      monitorInfo == nullptr || createFont == nullptr || createContext == nullptr ||
+      select == nullptr || textMetrics == nullptr || extent == nullptr) {
+    return room;
+  }
+  NONCLIENTMETRICSW metrics{};
+  metrics.cbSize = sizeof metrics;
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
+  if (!parameters(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0) ||
+      !monitorInfo(monitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY), &monitor)) {
+    return room;
+  }
+  font = createFont(&metrics.lfMessageFont);
+  context = createContext(nullptr);
+  TEXTMETRICW text{};
+  if (font == nullptr || context == nullptr || select(context, font) == nullptr ||
+      !textMetrics(context, &text) || text.tmHeight <= 0) {
+    return room;
+  }
+  auto width = [extent, context](std::string_view line) -> std::size_t {
+    const std::wstring wide = Wide(line);
+    SIZE size{};
+    if (!extent(context, wide.data(), static_cast<int>(wide.size()), &size)) return 0;
+    return static_cast<std::size_t>(std::max<LONG>(size.cx, 0));
+  };
+  // A dialog unit is a quarter of the font's average letter, as dialogs measure it.
+  constexpr std::string_view kLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+  const std::size_t average = (width(kLetters) / 26 + 1) / 2;
+  constexpr std::size_t kTextUnits = 176;
+  const long workWidth = monitor.rcWork.right - monitor.rcWork.left;
+  const long workHeight = monitor.rcWork.bottom - monitor.rcWork.top;
+  const long frame = 2 * metric(SM_CXFIXEDFRAME) + 3 * metric(SM_CXICON);
+  const long line = text.tmHeight + text.tmExternalLeading;
+  // The title bar, the frame, the margins and the button take about six lines.
+  const long chrome = metric(SM_CYCAPTION) + 2 * metric(SM_CYFIXEDFRAME) + 6 * line;
+  if (average == 0 || workWidth <= frame || workHeight <= chrome) return room;
+  room.measure = width;
+  room.lineWidth = std::min(kTextUnits * average / 4, static_cast<std::size_t>(workWidth - frame));
+  room.lines = static_cast<std::size_t>((workHeight - chrome) / line);
+  return room;
+}
+
+// Shows a message box with `icon`, whose text `makeText` makes for the room the box has. Never
+// fails.
+void ShowBox(const std::function<std::string(const BoxRoom&)>& makeText, UINT icon) {
   // A batch file or a scheduled task that keeps the reports in a file must never wait for a
   // click that no one gives.
   if (StreamOf(GetStdHandle(STD_ERROR_HANDLE)) == Stream::kRedirected) return;
-  // user32 is loaded only to show a box: loading it with the program costs every run, even one
-  // that shows none, a few milliseconds on Windows and a sixth of a small file's time under Wine.
-  const HMODULE user32 = LoadUser32();
+  // user32 and gdi32 are loaded only to show a box: loading user32 with the program costs every
+  // run, even one that shows none, a few milliseconds on Windows and a sixth of a small file's
+  // time under Wine.
+  const HMODULE user32 = LoadSystemLibrary(L"user32.dll");
   if (user32 == nullptr) return;
-  using ShowMessageBox = int(WINAPI*)(HWND, LPCWSTR, LPCWSTR, UINT);
-  const auto show = reinterpret_cast<ShowMessageBox>(
-      reinterpret_cast<void*>(GetProcAddress(user32, "MessageBoxW")));
+  const HMODULE gdi32 = LoadSystemLibrary(L"gdi32.dll");
+  HDC context = nullptr;
+  HFONT font = nullptr;
+  const std::string text = makeText(MeasuredRoom(user32, gdi32, context, font));
+  if (context != nullptr) Function<BOOL(WINAPI*)(HDC)>(gdi32, "DeleteDC")(context);
+  if (font != nullptr) Function<BOOL(WINAPI*)(HGDIOBJ)>(gdi32, "DeleteObject")(font);
+  const auto show = Function<int(WINAPI*)(HWND, LPCWSTR, LPCWSTR, UINT)>(user32, "MessageBoxW");
   // Fails at once where there is no desktop; the run ends the same way.
   if (show != nullptr) show(nullptr, Wide(text).c_str(), L"Tarnwick", MB_OK | icon);
+  if (gdi32 != nullptr) FreeLibrary(gdi32);
   FreeLibrary(user32);
+}
+
+void ShowBox(const std::string& text, UINT icon) {
+  ShowBox([&text](const BoxRoom&) { return text; }, icon);
 }
 
 }  // namespace
@@ -222,7 +307,7 @@ void ShowFailures(std::size_t fileCount, const std::vector<FailedFile>& failures
                   const std::vector<Note>& notes) {
   if (failures.empty() && notes.empty()) return;
   // The caption says the program's name; the text says which files.
-  ShowBox(FailureBoxText(fileCount, failures, notes),
+  ShowBox([&](const BoxRoom& room) { return FailureBoxText(fileCount, failures, notes, room); },
           failures.empty() ? MB_ICONWARNING : MB_ICONERROR);
 }
 

@@ -49,6 +49,7 @@ void AtCurrentLine(RunState& state, Handle handle) {
 // holds it. The first record also gives the note on the port numbering.
 void CompleteRecord(RunState& state) {
   ReaderState& reader = state.reader;
+  state.recordWithoutRow = true;
   if (IsFirstRecord(reader, true) && reader.settings.ports > 4 && !reader.declared.portsNamed) {
     Refuse(state, UnnamedPortsAdvice(reader));
   }
@@ -62,6 +63,7 @@ void CompleteRecord(RunState& state) {
     }
     throw;
   }
+  state.recordWithoutRow = false;
   if (IsFirstRecord(reader, true)) state.note = PortNumberingNote(reader, state.inputName);
 }
 

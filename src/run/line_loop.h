@@ -27,7 +27,8 @@ struct RunState {
   std::uint64_t foreignLine = 0;     // the first line that is not Touchstone text, or 0
   std::string foreignText;           // the start of that line, for the message
   Note note;                         // what the first record says of the port numbering, if any
-  std::string emptyCell;  // the first cell left empty, as EmptyCellText names it, or empty
+  std::string emptyCell;          // the first cell left empty, as EmptyCellText names it, or empty
+  bool recordWithoutRow = false;  // the record counted last failed before its row was appended
 };
 
 // Handles every line that `bytes` completes and keeps the unfinished rest for the next call;

@@ -106,6 +106,7 @@ void ReadRows(RunState& state, const InputFile& input, PendingResult& result) {
 // the table is not the insertion loss, and those that only inform.
 struct FileOutcome {
   std::optional<RunFailure> failure;
+  std::optional<std::uint64_t> rowsLeft;  // the rows of the table left after a failure
   Note note;
   Note information;  // what a mixed-mode file declares
   Note emptyCells;   // that a term was zero and its cells were left empty
@@ -120,9 +121,16 @@ Note MovedNote(const ResultFile& result) {
           "its folder was moved while the table was written; the table is at " + result.movedTo};
 }
 
+// The rows in the table of `state`'s records.
+std::uint64_t RowsOf(const RunState& state) {
+  return state.reader.records - (state.recordWithoutRow ? 1 : 0);
+}
+
 // The run of one file into the result file beside it: its own state, its own result, its own
-// failure; `left`, the words for a temporary file that could not be removed.
-std::optional<RunFailure> ConvertIntoResult(RunState& state, Note& movedNote, std::string& left) {
+// failure; `left`, the words for a temporary file that could not be removed; and after a
+// failure of the input, the rows of the table left.
+std::optional<RunFailure> ConvertIntoResult(RunState& state, Note& movedNote, std::string& left,
+                                            std::optional<std::uint64_t>& rowsLeft) {
   const std::string& inputName = state.inputName;
   try {
     const InputFile input(inputName);
@@ -143,6 +151,7 @@ std::optional<RunFailure> ConvertIntoResult(RunState& state, Note& movedNote, st
       WriteRows(state.out, result);
       Commit(result);
       if (!result.file.movedTo.empty()) movedNote = MovedNote(result.file);
+      if (inputFailure) rowsLeft = RowsOf(state);
     } catch (const ResultFailure&) {
       // After a failure of the input, that failure is what the user is told.
       if (!inputFailure) throw;
@@ -158,9 +167,10 @@ std::optional<RunFailure> ConvertIntoResult(RunState& state, Note& movedNote, st
 }
 
 // ConvertIntoResult, whose failure names a temporary file left behind.
-std::optional<RunFailure> ConvertIntoResultFile(RunState& state, Note& movedNote) {
+std::optional<RunFailure> ConvertIntoResultFile(RunState& state, Note& movedNote,
+                                                std::optional<std::uint64_t>& rowsLeft) {
   std::string left;
-  std::optional<RunFailure> failure = ConvertIntoResult(state, movedNote, left);
+  std::optional<RunFailure> failure = ConvertIntoResult(state, movedNote, left, rowsLeft);
   if (failure) failure->detail += left;
   return failure;
 }
@@ -179,12 +189,19 @@ FileOutcome ConvertOneInput(const std::string& inputName, const TableRequest& ta
   reader.declared.portsOfName = standardInput ? 0 : PortCountOfName(inputName);
   SetPortCount(reader, reader.declared.portsOfName != 0 ? reader.declared.portsOfName : 4);
   Note movedNote;
-  std::optional<RunFailure> failure =
-      standardInput ? ConvertStandardInput(state) : ConvertIntoResultFile(state, movedNote);
+  std::optional<std::uint64_t> rowsLeft;
+  std::optional<RunFailure> failure = standardInput
+                                          ? ConvertStandardInput(state)
+                                          : ConvertIntoResultFile(state, movedNote, rowsLeft);
   Note emptyCells =
       state.emptyCell.empty() ? Note{} : EmptyCellNote(state.inputName, state.emptyCell);
-  return {std::move(failure),    std::move(state.note), MixedModeNote(reader, state.inputName),
-          std::move(emptyCells), std::move(movedNote),  PortCountNote(reader, state.inputName)};
+  return {std::move(failure),
+          rowsLeft,
+          std::move(state.note),
+          MixedModeNote(reader, state.inputName),
+          std::move(emptyCells),
+          std::move(movedNote),
+          PortCountNote(reader, state.inputName)};
 }
 
 }  // namespace
@@ -235,7 +252,7 @@ int Main(const CommandLine& commandLine) {
     if (!outcome.failure) continue;
     // Standard error's line and the box are two renderings of the same failure.
     ReportFailure(FormatFailure(*outcome.failure));
-    failures.push_back({name, *outcome.failure});
+    failures.push_back({name, *outcome.failure, outcome.rowsLeft});
     if (status == 0) status = static_cast<int>(outcome.failure->code);
   }
   // Every note in the list is worth a box, even when every file converted.
