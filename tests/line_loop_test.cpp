@@ -27,18 +27,6 @@ std::optional<RunFailure> Feed(RunState& state, std::string_view input, std::siz
   });
 }
 
-// The rows of `input` fed in blocks of `block` bytes with the pairs `ports`, or the failure's
-// full report.
-std::string Convert(std::string_view input, std::size_t block = 1 << 20,
-                    Ports ports = kDefaultPorts) {
-  RunState state;
-  state.inputName = "board.s4p";
-  state.reader.settings.pairing = SingleEndedPairing(ports);
-  const auto failure = Feed(state, input, block);
-  if (failure) return state.out + FormatFailure(*failure);
-  return state.out;
-}
-
 // The table of `input` as `request` asks for it, fed in blocks of `block` bytes, or the
 // failure's full report; with the first cell left empty, if any, on a line of its own.
 std::string ConvertTable(std::string_view input, const TableRequest& request,
@@ -51,6 +39,13 @@ std::string ConvertTable(std::string_view input, const TableRequest& request,
   if (failure) result += FormatFailure(*failure);
   if (!state.emptyCell.empty()) result += "empty: " + state.emptyCell;
   return result;
+}
+
+// The rows of `input` fed in blocks of `block` bytes with the pairs `ports`, or the failure's
+// full report.
+std::string Convert(std::string_view input, std::size_t block = 1 << 20,
+                    Ports ports = kDefaultPorts) {
+  return ConvertTable(input, TableRequest{{ports}}, block);
 }
 
 // S21 = 1 in RI, so -6.02 dB: one record on lines 2 to 5 of this text.
