@@ -1,9 +1,11 @@
 // Fuzz target: the whole conversion over arbitrary bytes, in memory, through the same line
 // loop as a file run. The first byte chooses how the input is cut into blocks and the pairs that
-// are read, and the input's size the table asked for: SDD21 alone, or other terms, their phase
-// and a second pairing. Checks that the run ends normally or with one documented failure on one
-// line, that the table is its header and complete rows of numbers that read back (or, for terms
-// other than SDD21 alone, empty cells), and that other cuttings give the same, also
+// are read, named as --ports names them (so that a [Number of Ports] of 5 to 99 reads the file
+// as one of that many ports), and the input's size the table asked for: SDD21 alone, or other
+// terms, their phase and a second pairing. Checks that the run ends normally or with one
+// documented failure on one line, that the table is its header and complete rows of numbers
+// that read back (or, for terms other than SDD21 alone, empty cells), and that other cuttings
+// give the same, also
 // with each block looked ahead in as the worker threads do, with the settings of the block before
 // it or of blocks further back, and through the block pipeline with 1, 2, 3 or 8 workers.
 #include <algorithm>
@@ -39,6 +41,8 @@ Outcome Convert(std::string_view input, const tarnwick::TableRequest& table, std
   tarnwick::RunState state;
   state.inputName = "fuzz.s4p";
   state.reader.settings.pairing = tarnwick::SingleEndedPairing(table);
+  // Named, so that a [Number of Ports] of more than four reads the file with them.
+  state.reader.declared.portsNamed = true;
   tarnwick::WriteHeader(state.out, state.reader.settings.pairing);
   tarnwick::FoundRuns ahead;
   std::vector<tarnwick::LineSettings> earlier;  // the settings before each block
@@ -73,6 +77,8 @@ Outcome ConvertAhead(std::string_view input, const tarnwick::TableRequest& table
   tarnwick::RunState state;
   state.inputName = "fuzz.s4p";
   state.reader.settings.pairing = tarnwick::SingleEndedPairing(table);
+  // Named, so that a [Number of Ports] of more than four reads the file with them.
+  state.reader.declared.portsNamed = true;
   tarnwick::WriteHeader(state.out, state.reader.settings.pairing);
   tarnwick::BlockSteps reads;
   reads.readAt = [&](char* buffer, std::size_t size, std::uint64_t offset) {

@@ -490,6 +490,10 @@ TEST(ConsumeInput, ReadsEachTermAsTheElementThatMixedModeOrderDeclares) {
         std::string(c.order) + "\n" + DistinctPoint();
     EXPECT_EQ(ConvertTable(input, request), c.result) << c.order;
   }
+  // Without a format no term has a value, whichever are asked.
+  EXPECT_EQ(ConvertTable(DistinctPoint(), request),
+            "failure 15: invalid argument: board.s4p line 4: every term's magnitude is zero; no "
+            "option line precedes the record");
 }
 
 // The analyser's block as it writes it, over four comment lines.

@@ -374,6 +374,37 @@ SParamTable Fed(MatrixFormat matrix, std::initializer_list<const char*> lines) {
   return state.record.table;
 }
 
+TEST(FeedPlainDataLine, TakesOnlyTheRegularLinesOfAFileOfMorePorts) {
+  // A 5-port file: its record's first line shows the layout, and every later line of a row
+  // holds as many values, or the rest of its row; any other line is the general reader's.
+  struct Case {
+    const char* first;  // read by the general reader
+    const char* line;
+    PlainLine plain;
+  };
+  const Case cases[] = {
+      {"1 0 0 0 0 0 0 0 0", "0 0", PlainLine::kFed},
+      {"1 0 0 0 0 0 0 0 0", "0 0 0", PlainLine::kNotPlain},
+      {"1 0 0 0 0 0 0 0 0", "0", PlainLine::kNotPlain},
+      {"1 0 0 0 0 0 0 0 0", "! a comment", PlainLine::kNotPlain},
+      {"1 0 0 0 0 0 0 0 0 0 0", "0 0 0 0 0 0 0 0 0 0", PlainLine::kFed},
+      {"1 0 0 0 0 0 0 0 0 0 0", "0 0 0 0 0 0 0 0 0 0 0 0", PlainLine::kNotPlain},
+      {"1", "0 0 0 0 0 0 0 0", PlainLine::kNotPlain},
+      {"1", "", PlainLine::kNotPlain},
+  };
+  for (const Case& c : cases) {
+    ReaderState state;
+    state.settings.format = DataFormat::kRealImaginary;
+    state.declared.portsNamed = true;
+    SetPortCount(state, 5);
+    FeedDataLineForSdd21(state, c.first);
+    std::string line = c.line;
+    line += "\n" + std::string(kLinePadding, '\0');
+    EXPECT_EQ(FeedPlainDataLine(state, line.data(), line.data() + std::strlen(c.line)), c.plain)
+        << c.first << " / " << c.line;
+  }
+}
+
 TEST(FeedDataLine, ReadsAWholeRecordOnOneLineAndEveryTriangle) {
   const SParamTable full =
       Fed(MatrixFormat::kFull, {"5 11 -11 12 -12 13 -13 14 -14", "21 -21 22 -22 23 -23 24 -24",

@@ -15,13 +15,14 @@ namespace tarnwick {
 namespace {
 
 // No element can be converted without a known format, so nothing else can fail first.
-[[noreturn]] void FailUnknownFormat(const Declarations& declared) {
+[[noreturn]] void FailUnknownFormat(const Declarations& declared, const Pairing& pairing) {
+  const std::string zero =
+      pairing.sdd21Alone ? "the SDD21 magnitude is zero" : "every term's magnitude is zero";
   Fail(FailureCode::kInvalidArgument,
        declared.formatWord.empty()
-           ? "the SDD21 magnitude is zero; no option line precedes the record"
-           : "the SDD21 magnitude is zero; line " + std::to_string(declared.formatLine) +
-                 " sets the format " + QuoteText(declared.formatWord) +
-                 ", which is not MA, DB or RI");
+           ? zero + "; no option line precedes the record"
+           : zero + "; line " + std::to_string(declared.formatLine) + " sets the format " +
+                 QuoteText(declared.formatWord) + ", which is not MA, DB or RI");
 }
 
 // The record's frequency in hertz; the text itself was checked on the record's first line, but
@@ -131,7 +132,9 @@ int AppendTermsRow(const ReaderState& reader, std::string& out) {
 }  // namespace
 
 int AppendRecordRow(const ReaderState& reader, std::string& out) {
-  if (reader.settings.format == DataFormat::kUnknown) FailUnknownFormat(reader.declared);
+  if (reader.settings.format == DataFormat::kUnknown) {
+    FailUnknownFormat(reader.declared, reader.settings.pairing);
+  }
   if (!reader.settings.pairing.sdd21Alone) return AppendTermsRow(reader, out);
   AppendSdd21Row(reader, out);
   return -1;

@@ -143,8 +143,9 @@ PlainLine FeedPlainWideLine(ReaderState& state, const char* p, field::Text<true>
     if (stored) cells[rowSlot][columnSlot][component] = number.value;
   }
   const int lineValues = values - firstValue;
+  // A line of no value is a blank or a comment, never plain.
+  if (lineValues == 0) return PlainLine::kNotPlain;
   if (frequencyFirst) {
-    if (lineValues == 0) return PlainLine::kNotPlain;
     TakeFrequency(state, frequency, frequencyValue);
     record.valuesPerLine = lineValues;
   } else if (lineValues != std::min(record.valuesPerLine, rowValues - firstValue)) {
