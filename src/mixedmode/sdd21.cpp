@@ -219,7 +219,7 @@ TermValue OwnElementTerm(const SParamTable& table, DataFormat format, const Pair
     // The level as SDD21's table has always given it, and its failure on zero.
     const double db = MixedModeDb(table, format, pairing, element);
     if (format == DataFormat::kRealImaginary) {
-      return {db, PhaseOf(negative ? Complex{-a, -b} : Complex{a, b})};
+      return {db, pairing.phase ? PhaseOf(negative ? Complex{-a, -b} : Complex{a, b}) : kNoValue};
     }
     const double angle = NormalisedDegrees(b);
     const bool turned = negative != (format == DataFormat::kMagnitudeAngle && a < 0);
@@ -238,7 +238,8 @@ TermValue OwnElementTerm(const SParamTable& table, DataFormat format, const Pair
     case DataFormat::kRealImaginary: {
       const double m = MagnitudeOf({a, b});
       if (m == 0) break;
-      return {Decibels(m), PhaseOf(negative ? Complex{-a, -b} : Complex{a, b})};
+      return {Decibels(m),
+              pairing.phase ? PhaseOf(negative ? Complex{-a, -b} : Complex{a, b}) : kNoValue};
     }
     case DataFormat::kUnknown:
       break;
@@ -292,7 +293,10 @@ TermValue ComputeTerm(const SParamTable& table, const ElementValues& values, Dat
                       const Pairing& pairing, const TermColumn& column) {
   const bool isSdd21 = column.term == kSdd21;
   if (pairing.mixedMode) {
-    return OwnElementTerm(table, format, pairing, column.elements[0], column.negative[0], isSdd21);
+    TermValue own =
+        OwnElementTerm(table, format, pairing, column.elements[0], column.negative[0], isSdd21);
+    if (!pairing.phase) own.degrees = kNoValue;
+    return own;
   }
   Complex t[4];
   for (int i = 0; i < 4; ++i)
@@ -313,7 +317,8 @@ TermValue ComputeTerm(const SParamTable& table, const ElementValues& values, Dat
     if (isSdd21) FailSdd21Zero(pairing, t, column.elements, column.ports, format);
     return {kNoValue, kNoValue};
   }
-  return {Decibels(m), PhaseOf(value)};
+  // atan2 is a tenth of a wide row's time: only a phase asked for is computed.
+  return {Decibels(m), pairing.phase ? PhaseOf(value) : kNoValue};
 }
 
 }  // namespace tarnwick

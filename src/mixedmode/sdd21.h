@@ -32,7 +32,8 @@ struct ElementValues {
 };
 
 // A term's value in the table: its level in decibels and its phase in degrees, in (-180, 180];
-// both NaN where the term is exactly zero, which has no level.
+// both NaN where the term is exactly zero, which has no level, and the phase NaN where it is not
+// asked for.
 struct TermValue {
   double db;
   double degrees;
@@ -48,9 +49,10 @@ void ConvertElements(const SParamTable& table, DataFormat format, const Pairing&
 // mixed-mode data from the file's own element in `table`: its magnitude in decibels (in DB the
 // level written) and its angle (in MA and DB the angle written, normalised; turned by 180
 // degrees where the element's sign turns). Single-ended, the phase is atan2 of the sum in
-// degrees of pi to full precision. Throws RunFailure: overflow when the sum or its square
-// leaves the double range, naming the four elements; invalid argument as ComputeSdd21Db when
-// SDD21 is zero. Another term that is zero gives NaN.
+// degrees of pi to full precision. The phase is NaN unless `pairing.phase` asks for it. Throws
+// RunFailure: overflow when the sum or its square leaves the double range, naming the four
+// elements; invalid argument as ComputeSdd21Db when SDD21 is zero. Another term that is zero gives
+// NaN.
 TermValue ComputeTerm(const SParamTable& table, const ElementValues& values, DataFormat format,
                       const Pairing& pairing, const TermColumn& column);
 
