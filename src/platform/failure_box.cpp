@@ -333,17 +333,21 @@ std::string FailureBoxText(std::size_t fileCount, const std::vector<FailedFile>&
   const std::size_t list = 1 + failures.size();
   std::vector<std::string> noteLines;
   if (!notes.empty()) {
-    NoteList beside;
+    bool allBeside = false;
     for (const std::size_t failuresNeed : {paragraphs.size(), list}) {
       if (failuresNeed >= free) continue;
-      beside = NoteLines(notes, shared, free - failuresNeed, room);
-      if (beside.shown == notes.size()) break;
+      NoteList beside = NoteLines(notes, shared, free - failuresNeed, room);
+      // The first note is named whatever the room: it must fit as well.
+      allBeside = beside.shown == notes.size() && beside.lines.size() <= free - failuresNeed;
+      if (allBeside) {
+        noteLines = std::move(beside.lines);
+        break;
+      }
     }
-    noteLines =
-        beside.shown == notes.size()
-            ? beside.lines
-            : NoteLines(notes, shared, free > list ? std::max(least, free - list) : least, room)
-                  .lines;
+    if (!allBeside) {
+      noteLines =
+          NoteLines(notes, shared, free > list ? std::max(least, free - list) : least, room).lines;
+    }
   }
   const std::size_t notesPart = notes.empty() ? 0 : 2 + noteLines.size();
   const std::size_t budget = room.lines > notesPart ? room.lines - notesPart : 0;
