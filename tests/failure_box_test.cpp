@@ -438,6 +438,17 @@ TEST(FailureBoxText, NamesEveryNotedFileOnALineWithTheTextOnceAndADropsAdvice) {
   }
 }
 
+TEST(SwitchFailureBoxText, SaysThatNothingWasConvertedAndWhereToMendTheSwitch) {
+  EXPECT_EQ(SwitchFailureBoxText("--ports \"1,2,2,4\": port 2 is named twice; it takes A,B,C,D"),
+            "Nothing was converted: a switch is wrong.\n"
+            "\n"
+            "--ports \"1,2,2,4\": port 2 is named twice; it takes\n"
+            "A,B,C,D\n"
+            "\n"
+            "Mend it where it is given (a shortcut's target, a\n"
+            "batch file) and convert again.");
+}
+
 TEST(ShortenInTheMiddle, KeepsBothEndsAndWholeCharacters) {
   struct Case {
     const char* text;
