@@ -1049,6 +1049,46 @@ TEST(StandardInput, ADashReadsItAndWritesTheTableToStandardOutput) {
   }
 }
 
+TEST(StandardInput, ThePortCountIsTheNamesOrTheKeywordsWhichWins) {
+  // The six-port Touchstone 2 file under other names, and as standard input, which has none.
+  const std::string golden =
+      ReadFile(kData / "expected" / "cst_example_6ports_mhz_ma_v2_1-3-2-4.csv");
+  const fs::path six = kData / "real" / "cst_example_6ports_mhz_ma_v2.s6p";
+  struct Case {
+    const char* name;
+    const char* table;
+    std::string errors;
+  };
+  const Case cases[] = {
+      {"six.s4p", "six.csv",
+       "tarnwick: note: six.s4p: its [Number of Ports] is 6 where its name says 4; it is read as "
+       "a 6-port file\n"},
+      {"six.ts", "six.ts.csv", ""},
+      {"six.S6P", "six.S6P.csv", ""},
+  };
+  for (const Case& c : cases) {
+    const fs::path folder = NewFolder();
+    fs::copy_file(six, folder / c.name);
+    const Outcome outcome = RunProgram(folder, {"--ports", "1,3,2,4", c.name});
+    EXPECT_EQ(outcome.status, 0) << c.name;
+    EXPECT_EQ(outcome.errors, c.errors) << c.name;
+    ExpectSameTable(ReadFile(folder / c.table), golden, c.name);
+  }
+  const fs::path folder = NewFolder();
+  const FilterOutcome piped = RunFilter(folder, {"--ports", "1,3,2,4", "-"}, six, true);
+  EXPECT_EQ(piped.status, 0);
+  EXPECT_EQ(piped.errors, "");
+  ExpectSameTable(piped.output, golden, "standard input");
+  // A name of fewer than four ports is refused by it, and leaves no table.
+  WriteFile(folder / "two.s2p", kGoodFile);
+  const Outcome two = RunProgram(folder, {"two.s2p"});
+  EXPECT_EQ(two.status, 20);
+  EXPECT_EQ(two.errors,
+            "tarnwick: failure 20: unsupported file: two.s2p: a two-port file; Tarnwick needs four "
+            "ports or more\n");
+  EXPECT_FALSE(fs::exists(folder / "two.s2p.csv"));
+}
+
 TEST(StandardInput, AFailureIsReportedAfterTheRowsBeforeIt) {
   const fs::path folder = NewFolder();
   const fs::path input = folder.parent_path() / (folder.filename().string() + ".s4p");
