@@ -115,7 +115,7 @@ struct Pairing {
   friend bool operator==(const Pairing&, const Pairing&) = default;
 };
 
-// Whether SDD21 reads element (row, column) under `pairing`. Never fails.
+// Whether a term of `pairing` reads element (row, column). Never fails.
 constexpr bool ReadsElement(const Pairing& pairing, int row, int column) {
   return row >= 1 && row <= kTablePorts && column >= 1 && column <= kTablePorts &&
          ((pairing.convertedColumns[row] >> (column - 1)) & 1) != 0;

@@ -175,7 +175,7 @@ bool FeedWideLine(ReaderState& state, std::string_view line) {
   return false;
 }
 
-// One reader for both entry points; kEveryCell says whether the cells that SDD21 never reads
+// One reader for both entry points; kEveryCell says whether the cells that no term reads
 // are converted too, or only checked.
 template <bool kEveryCell>
 bool FeedLine(ReaderState& state, std::string_view line) {

@@ -12,7 +12,7 @@ namespace tarnwick {
 namespace {
 
 // Value kValue (0-7) of a plain line into `cells`, its row of the table; false when it makes
-// the line not plain. Bit c - 1 of kConverted says whether SDD21 reads the values of pair c;
+// the line not plain. Bit c - 1 of kConverted says whether a term reads the values of pair c;
 // those are converted, and every other value is only checked where it is small.
 template <unsigned kConverted, int kValue>
 [[gnu::always_inline]] inline bool FeedPlainValue(double (&cells)[kTablePorts + 1][3],
@@ -48,7 +48,7 @@ template <unsigned kConverted, int... kValues>
 // The row at `p`; where it ends, or nullptr when it makes the line not plain. One copy for each
 // set of converted pairs, called by every row of a point on four lines or on one: in line, the
 // rows' copies took more than the instruction cache holds. A pairing uses two of them, one for
-// the rows that hold elements SDD21 reads and one for the rows that hold none.
+// the rows that hold elements the terms read and one for the rows that hold none.
 template <unsigned kConverted>
 [[gnu::noinline]] const char* FeedPlainRow(double (&cells)[kTablePorts + 1][3], const char* p,
                                            field::Text<true> text) {

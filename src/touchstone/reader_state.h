@@ -39,7 +39,8 @@ struct LineSettings {
   // Whether a line of numbers is surely a row of data: no keyword has given lines another
   // meaning ([Reference] values due, an information block, the end of the data).
   bool plainLinesAreData = true;
-  // Which elements SDD21 reads: the run's pairs, or the element a mixed-mode file declares.
+  // Which elements SDD21 and the other terms read: the run's pairs, or the elements a mixed-mode
+  // file declares.
   Pairing pairing = kDefaultPairing;
   friend bool operator==(const LineSettings&, const LineSettings&) = default;
 };
@@ -97,7 +98,7 @@ struct ReaderState {
 };
 
 // Fills in a triangle's record once its rows are read: the elements that the file leaves out and
-// SDD21 reads under `pairing` are their twins, and the others left out are 0, so that no stale
+// the terms read under `pairing` are their twins, and the others left out are 0, so that no stale
 // value can fail. Never fails.
 void CompleteTriangle(SParamTable& table, MatrixFormat matrix, const Pairing& pairing);
 
@@ -161,7 +162,8 @@ constexpr int HeldRow(MatrixFormat matrix, int row, int column) {
   return row;
 }
 
-// Whether SDD21 reads cell (row, column) of a record held in `settings`' matrix: in a triangle,
+// Whether a term asked reads cell (row, column) of a record held in `settings`' matrix: in a
+// triangle,
 // the twin of an element left out stands in for it. Never fails.
 bool CellReachesSdd21(const LineSettings& settings, int row, int column);
 
