@@ -981,9 +981,10 @@ TEST(WindowsBoxes, ABadSwitchSaysThatNothingWasConvertedWithTheErrorIcon) {
   EXPECT_EQ(dropped.status, 2);
   ASSERT_EQ(dropped.boxes.size(), 1u);
   EXPECT_EQ(dropped.boxes[0].icon, 0x10u);
-  EXPECT_EQ(dropped.boxes[0].text.rfind("Nothing was converted: a switch is wrong.\n\n--ports "
-                                        "\"1,2,100,4\": port 100 is not one of 1 to 99; ",
-                                        0),
+  EXPECT_EQ(Unwrapped(dropped.boxes[0].text)
+                .rfind(Unwrapped("Nothing was converted: a switch is wrong.\n\n--ports "
+                                 "\"1,2,100,4\": port 100 is not one of 1 to 99; "),
+                       0),
             0u)
       << dropped.boxes[0].text;
   EXPECT_FALSE(fs::exists(folder / "a.csv"));

@@ -356,6 +356,24 @@ TEST(FailureBoxText, PutsTheNotesBelowTheFailuresUnderALineOfTheirOwn) {
   EXPECT_EQ(lines[lines.size() - 11], "and 29 more");
   EXPECT_EQ(lines[3], "b0.s4p: 10 cannot open input");
   EXPECT_EQ(lines[13], "b10.s4p: 10 cannot open input");
+
+  // A note that fits whole beside a line a failure, where the paragraphs leave it no room, is
+  // shown whole there.
+  std::vector<FailedFile> six;
+  for (int i = 0; i < 6; ++i) {
+    const std::string name = "C:\\data\\pair " + std::to_string(i) + ".s4p";
+    six.push_back(Failed(name, FailureCode::kIncompleteRecord, name, 2,
+                         "the input ends after 1 of the 4 lines of the record that begins here"));
+  }
+  const std::vector<std::string> beside =
+      Lines(FailureBoxText(9, six,
+                           {{"C:\\data\\pair 7.s4p",
+                             "its through paths look like S31 and S42, so SDD21 is a coupling "
+                             "value; convert again with --ports 1,2,3,4"}},
+                           {CharacterWidth, 60, 30}));
+  EXPECT_EQ(beside[3], "pair 0.s4p: 18 incomplete record, line 2");
+  EXPECT_EQ(beside[11], "pair 7.s4p: its through paths look like S31 and S42, so");
+  EXPECT_EQ(beside.back(), "target, or in a batch file.");
 }
 
 TEST(FailureBoxText, SaysHowManyRowsEachFailedFileLeft) {
@@ -418,6 +436,17 @@ TEST(FailureBoxText, NamesEveryNotedFileOnALineWithTheTextOnceAndADropsAdvice) {
         << box;
     EXPECT_NE(box.find("\nFor a drop: --ports 1,2,3,4 at the end of a"), std::string::npos) << box;
   }
+}
+
+TEST(SwitchFailureBoxText, SaysThatNothingWasConvertedAndWhereToMendTheSwitch) {
+  EXPECT_EQ(SwitchFailureBoxText("--ports \"1,2,2,4\": port 2 is named twice; it takes A,B,C,D"),
+            "Nothing was converted: a switch is wrong.\n"
+            "\n"
+            "--ports \"1,2,2,4\": port 2 is named twice; it takes\n"
+            "A,B,C,D\n"
+            "\n"
+            "Mend it where it is given (a shortcut's target, a\n"
+            "batch file) and convert again.");
 }
 
 TEST(ShortenInTheMiddle, KeepsBothEndsAndWholeCharacters) {

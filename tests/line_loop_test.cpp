@@ -698,6 +698,22 @@ std::string WidePoint(int ports, std::initializer_list<Element> ones, int pairsP
   return pairsPerLine == 0 ? text + "\n" : text;
 }
 
+// An analyser's Measurements block of mixed-mode names of `logical` logical ports, in the order
+// analysers write them: each logical port's differential mode, then its common mode.
+std::string MixedModeBlock(int logical) {
+  std::string block = "! Measurements: ";
+  for (int row = 0; row < 2 * logical; ++row) {
+    block += row == 0 ? "<" : ",\n! <";
+    for (int column = 0; column < 2 * logical; ++column) {
+      block += std::string(column == 0 ? "" : ",") + "S" + (row % 2 == 0 ? "d" : "c") +
+               (column % 2 == 0 ? "d" : "c") + std::to_string(row / 2 + 1) +
+               std::to_string(column / 2 + 1);
+    }
+    block += ">";
+  }
+  return block + ":\n";
+}
+
 TEST(ConsumeInput, ReadsFilesOfMorePortsByTheirOwnCountAndLayout) {
   const std::string row = "1000000000,-6.02059991327962\r\n";
   const std::string one = "# GHz S RI\n";
@@ -754,8 +770,13 @@ TEST(ConsumeInput, ReadsFilesOfMorePortsByTheirOwnCountAndLayout) {
            one + WidePoint(5, {ElementOf(5, 1)}),
        5, Ports{1, 2, 5, 3},
        "failure 20: unsupported file: board.s6p line 2: the comments' Measurements block names "
-       "\"Sdd11\", which is no single-ended element of a 5-port file; mixed-mode data are read "
-       "in four-port files only"},
+       "\"Sdd11\", which is neither a single-ended element of a 5-port file nor a mixed-mode one "
+       "of its logical ports 1 to 2"},
+      // Mixed-mode names of three logical ports: Sdd21 is row 3, pair 1.
+      {MixedModeBlock(3) + one + WidePoint(6, {ElementOf(3, 1)}), 6, Ports{1, 2, 3, 4},
+       "1000000000,0\r\n"},
+      {MixedModeBlock(3) + one + WidePoint(6, {ElementOf(3, 1)}), 6, std::nullopt,
+       "1000000000,0\r\n"},
       // Bad input, by the file's own size.
       {one + WidePoint(6, {s51}, 0), 6, lane,
        "failure 13: index out of range: board.s6p line 2: \"0\" would be value 13 of row 1; a "

@@ -374,4 +374,15 @@ std::string FailureBoxText(std::size_t fileCount, const std::vector<FailedFile>&
   return text;
 }
 
+std::string SwitchFailureBoxText(std::string_view problem, const BoxRoom& room) {
+  std::string text = "Nothing was converted: a switch is wrong.\n";
+  // Given in a shortcut's target or a batch file, the switch is mended there.
+  AppendLines(text, Wrap(problem, room));
+  text += '\n';
+  AppendLines(text, Wrap("Mend it where it is given (a shortcut's target, a batch file) and "
+                         "convert again.",
+                         room));
+  return text;
+}
+
 }  // namespace tarnwick

@@ -64,4 +64,9 @@ struct BoxRoom {
 std::string FailureBoxText(std::size_t fileCount, const std::vector<FailedFile>& failures,
                            const std::vector<Note>& notes, const BoxRoom& room = {});
 
+// The box's text for switches that are wrong, `problem` saying how: that nothing was converted,
+// the problem, and where to mend it (a shortcut's target, a batch file), wrapped to `room`.
+// Never fails.
+std::string SwitchFailureBoxText(std::string_view problem, const BoxRoom& room = {});
+
 }  // namespace tarnwick

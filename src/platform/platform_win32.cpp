@@ -292,10 +292,7 @@ void ShowInformation(const std::string& text) {
 
 void ShowSwitchFailure(const std::string& problem) {
   WriteError("tarnwick: " + problem);
-  // Given in a shortcut's target or a batch file, the switch is mended there.
-  ShowBox("Nothing was converted: a switch is wrong.\n\n" + problem +
-              "\n\nMend it where it is given (a shortcut's target, a batch file) and convert "
-              "again.",
+  ShowBox([&problem](const BoxRoom& room) { return SwitchFailureBoxText(problem, room); },
           MB_ICONERROR);
 }
 

@@ -50,7 +50,9 @@ void AtCurrentLine(RunState& state, Handle handle) {
 void CompleteRecord(RunState& state) {
   ReaderState& reader = state.reader;
   state.recordWithoutRow = true;
-  if (IsFirstRecord(reader, true) && reader.settings.ports > 4 && !reader.declared.portsNamed) {
+  // Mixed-mode data need no pairs: the file declares its terms' elements.
+  if (IsFirstRecord(reader, true) && reader.settings.ports > 4 && !reader.declared.portsNamed &&
+      !reader.settings.pairing.mixedMode) {
     Refuse(state, UnnamedPortsAdvice(reader));
   }
   try {
@@ -74,6 +76,11 @@ void CheckPortsBeforeData(RunState& state) {
   const ReaderState& reader = state.reader;
   const int ports = reader.settings.ports;
   if (ports < 4) Refuse(state, PortsFile(ports) + "; Tarnwick needs four ports or more");
+  if (reader.declared.tooManyPortsRead) {
+    Refuse(state, "the pairs asked for name more than " + std::to_string(kTablePorts) +
+                      " ports of " + PortsFile(ports) + "; name " + std::to_string(kTablePorts) +
+                      " at most in all, and convert again for others");
+  }
   if (!reader.declared.portsNamed) return;
   std::vector<Ports> named{reader.settings.pairing.ports};
   for (const TermColumn& column : reader.settings.pairing.columns) named.push_back(column.ports);
@@ -84,11 +91,6 @@ void CheckPortsBeforeData(RunState& state) {
                           PortsFile(ports) + ", of ports 1 to " + PortName(ports));
       }
     }
-  }
-  if (reader.declared.tooManyPortsRead) {
-    Refuse(state, "the pairs asked for name more than " + std::to_string(kTablePorts) +
-                      " ports of " + PortsFile(ports) + "; name " + std::to_string(kTablePorts) +
-                      " at most in all, and convert again for others");
   }
 }
 

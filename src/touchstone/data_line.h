@@ -15,6 +15,14 @@ namespace tarnwick {
 // their symmetric twins, the other elements left out becoming 0. Throws RunFailure: type
 // mismatch or overflow on the frequency or a value, index out of range on a value past the
 // row's last, too few values when the line holds fewer than its row needs.
+// In a file of other than four ports (settings.ports) a row of N pairs goes on over as many
+// lines as it takes, and lineInRecord and valuesInRow say where the next value goes: in
+// Touchstone 1 every row begins a line, in Touchstone 2 (rowsFlow) values run on into the next
+// row, and a frequency may stand alone. Only the elements among the table's ports
+// (Pairing::slotOfPort) are stored, as a four-port file's are; every other value is only
+// checked. A file of more than four ports without pairs named keeps its first record's values
+// in declared.firstPoint. Throws RunFailure: type mismatch or overflow on any value, index out
+// of range on a value past its row's last in Touchstone 1 or past the record's last.
 bool FeedDataLine(ReaderState& state, std::string_view line);
 
 // FeedDataLine for the conversion: the same checks, results and failures, but the cells that

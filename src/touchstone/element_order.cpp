@@ -122,10 +122,13 @@ ElementName ReadElementName(std::string_view name, int ports) {
     if (element.singleEnded) return element;
     element = {};
   }
-  if (ports == 4 && name.size() == 5 && LowerCase(name[0]) == 's' &&
-             (LowerCase(name[1]) == 'd' || LowerCase(name[1]) == 'c') &&
-             (LowerCase(name[2]) == 'd' || LowerCase(name[2]) == 'c') &&
-             IsPortDigit(name[3], '2') && IsPortDigit(name[4], '2')) {
+  // The logical ports of mixed-mode data are the pairs, half as many as the ports.
+  const int logical = ports / 2;
+  if (ports % 2 == 0 && logical <= 9 && name.size() == 5 && LowerCase(name[0]) == 's' &&
+      (LowerCase(name[1]) == 'd' || LowerCase(name[1]) == 'c') &&
+      (LowerCase(name[2]) == 'd' || LowerCase(name[2]) == 'c') &&
+      IsPortDigit(name[3], static_cast<char>('0' + logical)) &&
+      IsPortDigit(name[4], static_cast<char>('0' + logical))) {
     element.mixedMode = true;
     element.modes = {LowerCase(name[1]), LowerCase(name[2])};
     element.row = name[3] - '0';
@@ -197,8 +200,8 @@ void ApplyMeasurements(ReaderState& state, std::string_view block) {
     if (!element.singleEnded && !element.mixedMode && ports != 4) {
       Fail(FailureCode::kUnsupportedFile,
            "the comments' Measurements block names " + QuoteText(names[i]) +
-               ", which is no single-ended element of " + PortsFile(ports) +
-               "; mixed-mode data are read in four-port files only");
+               ", which is neither a single-ended element of " + PortsFile(ports) +
+               " nor a mixed-mode one of its logical ports 1 to " + std::to_string(ports / 2));
     }
     if (!element.singleEnded && !element.mixedMode) {
       Fail(FailureCode::kUnsupportedFile,
@@ -228,7 +231,8 @@ void ApplyMeasurements(ReaderState& state, std::string_view block) {
   if (!allMixedMode && ports != 4) {
     Fail(FailureCode::kUnsupportedFile,
          "the comments' Measurements block names the elements of " + PortsFile(ports) +
-             " in another order, from " + QuoteText(block) + "; only row by row can be read");
+             " in another order or of several kinds, from " + QuoteText(block) +
+             "; only single-ended ones row by row, or mixed-mode ones alone, can be read");
   }
   if (!allMixedMode) {
     Fail(FailureCode::kUnsupportedFile,
@@ -244,9 +248,15 @@ void ApplyMeasurements(ReaderState& state, std::string_view block) {
            "the comments' Measurements block declares mixed-mode data without " +
                AnalyserTermName(asked.columns[k].term) + ": " + QuoteText(block));
     }
-    taken.push_back(ElementOf(found[k] / 4 + 1, found[k] % 4 + 1));
+    taken.push_back(ElementOf(found[k] / ports + 1, found[k] % ports + 1));
   }
   state.settings.pairing = MixedModePairing(asked, taken, std::vector<bool>(taken.size(), false));
+  if (ports != 4) {
+    // The elements are the file's: the table takes the ports they are of.
+    Pairing& pairing = state.settings.pairing;
+    pairing.portOfSlot = pairing.slotOfPort = kEveryPortInPlace;
+    state.declared.tooManyPortsRead = !PlaceTablePorts(pairing, ports);
+  }
   state.declared.commentsDeclareMixedMode = true;
 }
 
@@ -260,7 +270,9 @@ std::size_t FindMeasurements(std::string_view text) {
 }
 
 // The most a block of a file of `ports` ports may hold: its rows of names with room for spaces.
-std::size_t MaxBlockBytes(int ports) { return std::max<std::size_t>(4096, 16 * std::size_t(ports * ports)); }
+std::size_t MaxBlockBytes(int ports) {
+  return std::max<std::size_t>(4096, 16 * std::size_t(ports * ports));
+}
 
 }  // namespace
 
