@@ -1047,6 +1047,15 @@ TEST(StandardInput, ADashReadsItAndWritesTheTableToStandardOutput) {
       EXPECT_TRUE(fs::is_empty(folder)) << what;  // no result file, no temporary one
     }
   }
+  // A table of terms, from a pipe as from the file.
+  const fs::path folder = NewFolder();
+  const FilterOutcome terms = RunFilter(
+      folder,
+      {"--params", "SDD21,SDD11,SCD21", "--phase", "--ports", "1,3,2,4", "--ports=1,2,3,4", "-"},
+      kData / "real" / "rs_znb8_hz_ri.s4p", true);
+  EXPECT_EQ(terms.status, 0) << terms.errors;
+  ExpectSameTable(terms.output, ReadFile(kData / "expected" / "terms" / "rs_znb8_hz_ri.csv"),
+                  "terms through a pipe");
 }
 
 TEST(StandardInput, ThePortCountIsTheNamesOrTheKeywordsWhichWins) {
