@@ -526,6 +526,84 @@ TEST(RealFiles, LanesAndTheirCrosstalkComeIntoOneTable) {
   }
 }
 
+// An ideal network at two points, each port k joined to port k + ports / 2 by one through path
+// and every other element zero, so that the crosstalk between its lanes is exactly zero.
+std::string IdealLanes(int ports) {
+  std::string text = "# GHz S RI R 50\r\n";
+  for (const char* frequency : {"1", "2"}) {
+    text += frequency;
+    for (int row = 1; row <= ports; ++row) {
+      for (int column = 1; column <= ports; ++column) {
+        if (column % 4 == 1 && column > 1) text += "\r\n";
+        text += std::abs(row - column) == ports / 2 ? " 0.6 -0.7" : " 0 0";
+      }
+      text += "\r\n";
+    }
+  }
+  return text;
+}
+
+TEST(Terms, TheZeroCrosstalkOfIdealLanesIsLeftEmptyWhereAZeroInsertionLossFails) {
+  struct Case {
+    int ports;
+    std::vector<std::string> pairings;  // the lane's first, then the crosstalk's
+    std::string header;
+    int status;
+    std::string errors;
+  };
+  const std::string lane = "-0.705810742857073";
+  const Case cases[] = {
+      {4,
+       {"1,2,3,4", "1,3,2,4"},
+       "\"SDD21 1-2>3-4 (db)\",\"SDD21 1-3>2-4 (db)\"",
+       0,
+       "tarnwick: note: ideal.s4p: SDD21 1-3>2-4 at 1000000000 Hz is exactly zero, which has no "
+       "level in decibels: its cells there, and wherever a term other than the first pairing's "
+       "SDD21 is zero, are left empty\n"},
+      {8,
+       {"1,2,5,6", "1,2,7,8"},
+       "\"SDD21 1-2>5-6 (db)\",\"SDD21 1-2>7-8 (db)\"",
+       0,
+       "tarnwick: note: ideal.s8p: SDD21 1-2>7-8 at 1000000000 Hz is exactly zero, which has no "
+       "level in decibels: its cells there, and wherever a term other than the first pairing's "
+       "SDD21 is zero, are left empty\n"},
+      // The first pairing's SDD21 is the insertion loss, which must not be zero.
+      {4,
+       {"1,3,2,4", "1,2,3,4"},
+       "",
+       15,
+       "tarnwick: failure 15: invalid argument: ideal.s4p line 5: the SDD21 magnitude is zero; "
+       "S21, S41, S23 and S43 are all zero: the through paths may be S31 and S42 (ports 1-2 in, "
+       "3-4 out), which this pairing reads as isolation; convert again with --ports 1,2,3,4 for "
+       "the insertion loss\n"},
+      {8,
+       {"1,2,7,8", "1,2,5,6"},
+       "",
+       15,
+       "tarnwick: failure 15: invalid argument: ideal.s8p line 17: the SDD21 magnitude is zero; "
+       "S71, S81, S72 and S82 are all zero: the through paths may be S21 and S87 (ports 1-7 in, "
+       "2-8 out), which this pairing reads as isolation\n"},
+  };
+  for (const Case& c : cases) {
+    const fs::path folder = NewFolder();
+    const std::string name = "ideal.s" + std::to_string(c.ports) + "p";
+    WriteFile(folder / name, IdealLanes(c.ports));
+    const Outcome outcome =
+        RunProgram(folder, {"--ports", c.pairings[0], "--ports", c.pairings[1], name});
+    EXPECT_EQ(outcome.status, c.status) << name << " " << c.pairings[0];
+    EXPECT_EQ(outcome.errors, c.errors) << name << " " << c.pairings[0];
+    const std::string table = ReadFile(folder / (c.ports == 4 ? "ideal.csv" : "ideal.s8p.csv"));
+    if (c.status == 0) {
+      ExpectSameTable(
+          table,
+          "\"f(hz)\"," + c.header + "\r\n1000000000," + lane + ",\r\n2000000000," + lane + ",\r\n",
+          name.c_str());
+    } else {
+      EXPECT_EQ(table.find("\r\n1"), std::string::npos) << name << ": " << table;
+    }
+  }
+}
+
 TEST(RealFiles, AFileOfMorePortsWithoutPairsIsRefusedWithALaneItsThroughPathsSuggest) {
   const std::string chooses =
       " has no default pairs; name the ports of one lane with --ports A,B,C,D (ports 1 to ";
@@ -568,8 +646,8 @@ TEST(RealFiles, GiveTheTermsAskedForWithTheirPhase) {
   const auto zeroNote = [](const std::string& name) {
     return "tarnwick: note: " + name +
            ".s4p: SCD21 1-2>3-4 at 5000000000 Hz is exactly zero, which has no level in "
-           "decibels: its cells there, and wherever a term other than SDD21 is zero, are left "
-           "empty\n";
+           "decibels: its cells there, and wherever a term other than the first pairing's SDD21 "
+           "is zero, are left empty\n";
   };
   struct Case {
     std::string name;
@@ -1081,6 +1159,15 @@ TEST(StandardInput, ADashReadsItAndWritesTheTableToStandardOutput) {
       EXPECT_TRUE(fs::is_empty(folder)) << what;  // no result file, no temporary one
     }
   }
+  // A table of terms, from a pipe as from the file.
+  const fs::path folder = NewFolder();
+  const FilterOutcome terms = RunFilter(
+      folder,
+      {"--params", "SDD21,SDD11,SCD21", "--phase", "--ports", "1,3,2,4", "--ports=1,2,3,4", "-"},
+      kData / "real" / "rs_znb8_hz_ri.s4p", true);
+  EXPECT_EQ(terms.status, 0) << terms.errors;
+  ExpectSameTable(terms.output, ReadFile(kData / "expected" / "terms" / "rs_znb8_hz_ri.csv"),
+                  "terms through a pipe");
 }
 
 TEST(StandardInput, ThePortCountIsTheNamesOrTheKeywordsWhichWins) {

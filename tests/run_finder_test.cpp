@@ -59,13 +59,15 @@ std::string Convert(std::string_view input, std::size_t block, Settings settings
 // blank lines, CR LF and LF, tabs, a record on one line, values of a thousand and more, option
 // lines that change the format and unit. `fault` adds one bad line halfway, or cuts the last record
 // short.
-// kZeroTerm makes the mode conversions SDC21 and SCD21 of one point exactly zero, not SDD21.
+// kZeroTerm makes the mode conversions SDC21 and SCD21 of one point exactly zero, not SDD21;
+// kZeroCrosstalk S31, S41, S32 and S42, and so SDD21 of the pairs 1,2 and 3,4.
 enum class Fault {
   kNone,
   kBadValue,
   kOverflow,
   kZeroMagnitude,
   kZeroTerm,
+  kZeroCrosstalk,
   kShortRow,
   kMissingRow,
   kCutShort
@@ -111,6 +113,7 @@ std::string Generate(unsigned seed, int records, Fault fault, int oneLinePercent
             if (fault == Fault::kZeroTerm && (row == 2 || row == 4) && pair % 2 == 1) {
               number = (row == 2) == (pair == 1) ? "0.5" : "0.25";
             }
+            if (fault == Fault::kZeroCrosstalk && row >= 3 && pair <= 2) number = "0";
             if (fault == Fault::kShortRow && row == 4 && pair == 4 && part == 1) continue;
           }
           text += space() + number;
@@ -151,16 +154,19 @@ constexpr const char* kMixedModeBlock =
 TEST(FindRuns, GivesWhatReadingEveryLineGives) {
   for (const Fault fault :
        {Fault::kNone, Fault::kBadValue, Fault::kOverflow, Fault::kZeroMagnitude, Fault::kZeroTerm,
-        Fault::kShortRow, Fault::kMissingRow, Fault::kCutShort}) {
+        Fault::kZeroCrosstalk, Fault::kShortRow, Fault::kMissingRow, Fault::kCutShort}) {
     for (unsigned seed = 1; seed <= 4; ++seed) {
       for (const Pairs& pairs : kPairs) {
         // Mostly four-line points, or mostly one-line points, as many files hold.
         const std::string input = (pairs.mixedMode ? kMixedModeBlock : "") +
                                   Generate(seed, 600, fault, seed % 2 == 0 ? 90 : 1);
         const std::string expected = Convert(input, 1 << 20, Settings::kNone, pairs.request);
-        if (fault == Fault::kZeroTerm && pairs.request.terms.size() == kTermCount) {
+        const bool zero = fault == Fault::kZeroTerm || fault == Fault::kZeroCrosstalk;
+        if (zero && pairs.request.terms.size() == kTermCount) {
           // Unless an option line has changed the format to one that leaves no exact zero.
-          EXPECT_TRUE(expected.find("\nempty SDC21 1-3>2-4 at ") != std::string::npos ||
+          const char* const empty =
+              fault == Fault::kZeroTerm ? "\nempty SDC21 1-3>2-4 at " : "\nempty SDD21 1-2>3-4 at ";
+          EXPECT_TRUE(expected.find(empty) != std::string::npos ||
                       expected.find("MA") != std::string::npos ||
                       expected.find("DB") != std::string::npos)
               << "seed " << seed;

@@ -317,7 +317,14 @@ TEST(ComputeTerm, LeavesAZeroTermOtherThanSdd21WithoutAValue) {
     EXPECT_NE(terms[k].db, terms[k].db) << TermName(pairing.columns[k].term);
     EXPECT_NE(terms[k].degrees, terms[k].degrees) << TermName(pairing.columns[k].term);
   }
-  // SDD21 itself stays a failure.
+  // SDD21 of a later pairing is a term like the others: here the crosstalk between the two
+  // lanes of 1,3,2,4, which are ideal.
+  const Pairing crosstalk =
+      SingleEndedPairing(TableRequest{{kDefaultPorts, {1, 2, 3, 4}}, {kSdd21}});
+  const std::vector<TermValue> lanes = TermsOf(table, DataFormat::kRealImaginary, crosstalk);
+  EXPECT_EQ(Printed(lanes[0].db), "-5.85026652029182");
+  EXPECT_NE(lanes[1].db, lanes[1].db);
+  // The first pairing's SDD21, the insertion loss, stays a failure.
   SParamTable isolated;
   Set(isolated, 3, 1, 0.5, 0.1);
   const auto failure = FailureOf([&] { TermsOf(isolated, DataFormat::kRealImaginary, pairing); });

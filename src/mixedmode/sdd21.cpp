@@ -237,13 +237,13 @@ constexpr double kNoValue = std::numeric_limits<double>::quiet_NaN();
 
 // A mixed-mode file's own element as a term: its magnitude in decibels (in DB the level
 // written) and its angle (in MA and DB the angle written, normalised), its sign turned where
-// `negative`.
+// `negative`; failing where `zeroFails` and it is zero.
 template <class Rows>
 TermValue OwnElementTerm(Rows table, DataFormat format, const Pairing& pairing, Element element,
-                         bool negative, bool isSdd21) {
+                         bool negative, bool zeroFails) {
   const double a = table[element.row][element.column][1];
   const double b = table[element.row][element.column][2];
-  if (isSdd21) {
+  if (zeroFails) {
     // The level as SDD21's table has always given it, and its failure on zero.
     const double db = MixedModeDb(table, format, pairing, element);
     if (format == DataFormat::kRealImaginary) {
@@ -320,10 +320,10 @@ void ConvertElementsOf(Rows table, DataFormat format, const Pairing& pairing,
 template <class Rows>
 TermValue TermOf(Rows table, const ElementValues& values, DataFormat format, const Pairing& pairing,
                  const TermColumn& column) {
-  const bool isSdd21 = column.term == kSdd21;
+  const bool zeroFails = ZeroFails(pairing, column);
   if (pairing.mixedMode) {
     TermValue own =
-        OwnElementTerm(table, format, pairing, column.elements[0], column.negative[0], isSdd21);
+        OwnElementTerm(table, format, pairing, column.elements[0], column.negative[0], zeroFails);
     if (!pairing.phase) own.degrees = kNoValue;
     return own;
   }
@@ -343,7 +343,7 @@ TermValue TermOf(Rows table, const ElementValues& values, DataFormat format, con
   }
   const double m = MagnitudeOf(value);
   if (m == 0) {
-    if (isSdd21) FailSdd21Zero(pairing, t, column.elements, column.ports, format);
+    if (zeroFails) FailSdd21Zero(pairing, t, column.elements, column.ports, format);
     return {kNoValue, kNoValue};
   }
   // atan2 is a tenth of a wide row's time: only a phase asked for is computed.

@@ -60,8 +60,8 @@ void ConvertElements(const SParamTable& table, DataFormat format, const Pairing&
 // degrees where the element's sign turns). Single-ended, the phase is atan2 of the sum in
 // degrees of pi to full precision. The phase is NaN unless `pairing.phase` asks for it. Throws
 // RunFailure: overflow when the sum or its square leaves the double range, naming the four
-// elements; invalid argument as ComputeSdd21Db when SDD21 is zero. Another term that is zero gives
-// NaN.
+// elements; invalid argument as ComputeSdd21Db when SDD21 of the first pairs is zero (ZeroFails).
+// Another term that is zero, SDD21 of a later pairing among them, gives NaN.
 TermValue ComputeTerm(const SParamTable& table, const ElementValues& values, DataFormat format,
                       const Pairing& pairing, const TermColumn& column);
 

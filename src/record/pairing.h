@@ -133,6 +133,13 @@ constexpr void MarkConverted(Pairing& pairing, Element element) {
   pairing.convertedColumns[element.row][bit / 64] |= std::uint64_t{1} << (bit % 64);
 }
 
+// Whether `column` of `pairing` being exactly zero ends the run rather than leaving its cells
+// empty: SDD21 of the first pairs is the insertion loss, which the table has always given. Never
+// fails.
+constexpr bool ZeroFails(const Pairing& pairing, const TermColumn& column) {
+  return column.term == kSdd21 && column.ports == pairing.ports;
+}
+
 // The single-ended column of `term` under `ports`. Never fails.
 inline TermColumn SingleEndedColumn(Term term, Ports ports) {
   const int rowPlus = term.rowPair == 1 ? ports.a : ports.c;

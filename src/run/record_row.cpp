@@ -157,11 +157,13 @@ std::string EmptyCellText(const ReaderState& reader, int column) {
   return text + " Hz";
 }
 
-Note EmptyCellNote(std::string_view inputName, std::string_view emptyCell) {
+Note EmptyCellNote(std::string_view inputName, std::string_view emptyCell, const Pairing& pairing) {
   return {std::string(inputName),
           std::string(emptyCell) +
               " is exactly zero, which has no level in decibels: its cells there, and wherever a "
-              "term other than SDD21 is zero, are left empty"};
+              "term other than " +
+              (pairing.severalPairings ? "the first pairing's SDD21" : "SDD21") +
+              " is zero, are left empty"};
 }
 
 Note PortNumberingNote(const ReaderState& reader, std::string_view inputName) {

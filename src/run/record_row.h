@@ -10,12 +10,12 @@ namespace tarnwick {
 
 // Appends the row of the record just completed: its frequency in hertz and SDD21 in decibels,
 // or each column of the settings' pairing (ComputeTerm), as the pairing reads it; a term that is
-// exactly zero, other than SDD21, has empty cells. Returns the index of the first column left
-// empty, or -1. Throws RunFailure as ComputeSdd21Db does (invalid argument, naming what the
-// option lines said, when the format is none of MA, DB and RI; on the first record, naming the
-// switch to run when the other way's through paths are strong), then overflow when the
-// frequency in hertz leaves the double range; a term's failure comes first when both would
-// fail, and no part of the row is appended.
+// exactly zero, other than the first pairs' SDD21 (ZeroFails), has empty cells. Returns the index
+// of the first column left empty, or -1. Throws RunFailure as ComputeSdd21Db does (invalid
+// argument, naming what the option lines said, when the format is none of MA, DB and RI; on the
+// first record, naming the switch to run when the other way's through paths are strong), then
+// overflow when the frequency in hertz leaves the double range; a term's failure comes first when
+// both would fail, and no part of the row is appended.
 int AppendRecordRow(const ReaderState& reader, std::string& out);
 
 // How many shares of the read-ahead's memory its blocks leave to the rows the workers make of
@@ -28,9 +28,9 @@ unsigned ReadAheadShares(const Pairing& pairing);
 // "SDC21 at 1000000000 Hz". Never fails.
 std::string EmptyCellText(const ReaderState& reader, int column);
 
-// The note for a file whose table has empty cells, `emptyCell` naming the first
-// (EmptyCellText): one line. Never fails.
-Note EmptyCellNote(std::string_view inputName, std::string_view emptyCell);
+// The note for a file whose table of `pairing`'s columns has empty cells, `emptyCell` naming the
+// first (EmptyCellText): one line. Never fails.
+Note EmptyCellNote(std::string_view inputName, std::string_view emptyCell, const Pairing& pairing);
 
 // The note for a single-ended file whose first record shows the through paths as the other
 // way's rather than this way's (by default S31 and S42 rather than S21 and S43, its ports

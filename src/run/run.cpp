@@ -193,8 +193,9 @@ FileOutcome ConvertOneInput(const std::string& inputName, const TableRequest& ta
   std::optional<RunFailure> failure = standardInput
                                           ? ConvertStandardInput(state)
                                           : ConvertIntoResultFile(state, movedNote, rowsLeft);
-  Note emptyCells =
-      state.emptyCell.empty() ? Note{} : EmptyCellNote(state.inputName, state.emptyCell);
+  Note emptyCells = state.emptyCell.empty()
+                        ? Note{}
+                        : EmptyCellNote(state.inputName, state.emptyCell, reader.settings.pairing);
   return {std::move(failure),
           rowsLeft,
           std::move(state.note),
