@@ -491,18 +491,52 @@ TEST(RealFiles, FilesOfMorePortsConvertToTheirReferenceRowsForThePairsNamed) {
   }
 }
 
-TEST(RealFiles, TwoLanesAndTheirCrosstalkComeIntoOneTable) {
-  // The table was checked, when it was made, against a Touchstone reader and the formulas: within
-  // 1e-13 dB.
-  const fs::path folder = NewFolder();
-  const std::string file = "powersi_example_hz_ri_tabs.S8P";
-  fs::copy_file(kData / "real" / file, folder / file);
-  const Outcome outcome = RunProgram(folder, {"--ports", "1,2,5,6", "--ports", "3,4,7,8", "--ports",
-                                              "1,2,7,8", "--params", "SDD21,SDD11", file});
-  EXPECT_EQ(outcome.status, 0);
-  EXPECT_EQ(outcome.errors, "");
-  ExpectSameTable(ReadFile(folder / (file + ".csv")),
-                  ReadFile(kData / "expected" / "powersi_example_hz_ri_tabs_lanes.csv"), "lanes");
+TEST(RealFiles, LanesAndTheirCrosstalkComeIntoOneTable) {
+  // Each table was checked, when it was made, against a Touchstone reader and the formulas: the
+  // 8-port RI file's within 1e-13 dB, the 32-port MA file's within 1e-6 dB. The last row's SDD21
+  // of each pairing, computed apart from the program, is held here too: the 32-port file's eight
+  // lanes, every port of it, and the crosstalk from each lane's input to the next one's output.
+  struct Case {
+    const char* file;
+    std::vector<std::string> ports;
+    const char* golden;
+    std::vector<double> lastSdd21;  // one a pairing, the columns SDD21 and SDD11 of each
+  };
+  const Case cases[] = {
+      {"powersi_example_hz_ri_tabs.S8P",
+       {"1,2,5,6", "3,4,7,8", "1,2,7,8"},
+       "powersi_example_hz_ri_tabs_lanes.csv",
+       {}},
+      {"ntwk_ghz_ma.s32p",
+       {"1,2,17,18", "3,4,19,20", "5,6,21,22", "7,8,23,24", "9,10,25,26", "11,12,27,28",
+        "13,14,29,30", "15,16,31,32", "1,2,19,20", "3,4,21,22", "5,6,23,24", "7,8,25,26",
+        "9,10,27,28", "11,12,29,30", "13,14,31,32", "15,16,17,18"},
+       "ntwk_ghz_ma_lanes.csv",
+       {-0.00827204467431, -0.0113058686898, -0.00716509084397, -0.00916148900867, -0.0083142884554,
+        -0.0112834695386, -0.00715104111543, -0.00919901679532, -96.5388580058, -113.377275358,
+        -113.204257676, -110.527812387, -110.889950827, -118.255127259, -93.4563820597,
+        -101.861889547}},
+  };
+  for (const Case& c : cases) {
+    const fs::path folder = NewFolder();
+    fs::copy_file(kData / "real" / c.file, folder / c.file);
+    std::vector<std::string> arguments;
+    for (const std::string& ports : c.ports) arguments.insert(arguments.end(), {"--ports", ports});
+    arguments.insert(arguments.end(), {"--params", "SDD21,SDD11", c.file});
+    const Outcome outcome = RunProgram(folder, arguments);
+    EXPECT_EQ(outcome.status, 0) << c.file;
+    EXPECT_EQ(outcome.errors, "") << c.file;
+    const std::string table = ReadFile(folder / (std::string(c.file) + ".csv"));
+    ExpectSameTable(table, ReadFile(kData / "expected" / c.golden), c.file);
+    if (c.lastSdd21.empty()) continue;
+    std::stringstream last(Lines(table).back());
+    std::vector<double> cells;
+    for (std::string cell; std::getline(last, cell, ',');) cells.push_back(std::stod(cell));
+    ASSERT_EQ(cells.size(), 1 + 2 * c.ports.size()) << c.file;
+    for (std::size_t k = 0; k < c.lastSdd21.size(); ++k) {
+      EXPECT_NEAR(cells[1 + 2 * k], c.lastSdd21[k], 1e-5) << c.file << " " << c.ports[k];
+    }
+  }
 }
 
 // An ideal network at two points, each port k joined to port k + ports / 2 by one through path

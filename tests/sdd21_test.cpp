@@ -199,7 +199,7 @@ TEST(ComputeSdd21Db, ReportsTheFirstOverflowInRowOrder) {
 // The terms of `pairing`, each as its level and phase, or as its failure's detail.
 std::vector<TermValue> TermsOf(const SParamTable& table, DataFormat format,
                                const Pairing& pairing) {
-  ElementValues values;
+  ElementValues values(table);
   ConvertElements(table, format, pairing, values);
   std::vector<TermValue> terms;
   for (const TermColumn& column : pairing.columns) {

@@ -16,6 +16,12 @@
 namespace tarnwick {
 namespace {
 
+// Whether two tables hold the same bits in every cell.
+bool SameCells(const SParamTable& a, const SParamTable& b) {
+  return std::memcmp(a.cell, b.cell, sizeof a.cell) == 0 && a.wide.size() == b.wide.size() &&
+         std::memcmp(a.wide.data(), b.wide.data(), a.wide.size() * sizeof(TableCell)) == 0;
+}
+
 TEST(ClassifyLine, SortsLinesByTheirFirstCharacterAndContent) {
   struct Case {
     const char* line;
@@ -348,9 +354,7 @@ TEST(FeedPlainDataLine, StoresWhatTheConversionsReaderStoresOrLeavesTheLine) {
       EXPECT_EQ(result, completed ? PlainLine::kCompletedRecord : PlainLine::kFed) << c.line;
       EXPECT_EQ(plain.record.lineInRecord, general.record.lineInRecord) << c.line;
       EXPECT_EQ(plain.record.frequencyText, general.record.frequencyText) << c.line;
-      EXPECT_EQ(std::memcmp(&plain.record.table, &general.record.table, sizeof plain.record.table),
-                0)
-          << c.line;
+      EXPECT_TRUE(SameCells(plain.record.table, general.record.table)) << c.line;
       // The frequency read on the way is the one the row would read from the text.
       if (c.row == 1) {
         const NumberResult read = ReadNumber(plain.record.frequencyText);
@@ -412,7 +416,7 @@ TEST(FeedDataLine, ReadsAWholeRecordOnOneLineAndEveryTriangle) {
   const SParamTable oneLine =
       Fed(MatrixFormat::kFull, {"5 11 -11 12 -12 13 -13 14 -14 21 -21 22 -22 23 -23 24 -24 "
                                 "31 -31 32 -32 33 -33 34 -34 41 -41 42 -42 43 -40 44 -44 ! all"});
-  EXPECT_EQ(std::memcmp(&full, &oneLine, sizeof full), 0);
+  EXPECT_TRUE(SameCells(full, oneLine));
   // A symmetric matrix's triangles: SDD21 reads the same four elements from either.
   const SParamTable lower =
       Fed(MatrixFormat::kLower,

@@ -33,29 +33,54 @@ double Checked(double value, const Pairing& pairing, int row, int column, const 
   return value;
 }
 
+// A table's rows as the conversions read them: in place for a table of up to kFirstTablePorts
+// ports, so that a four-port record's cells lie at fixed places, or on the heap for more; and the
+// converted elements likewise.
+struct HeldRows {
+  const SParamTable& table;
+  const TableCell* operator[](int row) const { return table.cell[row]; }
+  static Complex& Value(ElementValues& values, int row, int column) {
+    return values.small[row][column];
+  }
+  static const Complex& Value(const ElementValues& values, int row, int column) {
+    return values.small[row][column];
+  }
+};
+struct WideRows {
+  const SParamTable& table;
+  const TableCell* operator[](int row) const { return table.wide.data() + row * table.stride; }
+  static Complex& Value(ElementValues& values, int row, int column) {
+    return values.wide[std::size_t(row * values.stride + column)];
+  }
+  static const Complex& Value(const ElementValues& values, int row, int column) {
+    return values.wide[std::size_t(row * values.stride + column)];
+  }
+};
+
 bool IsZero(Complex element) { return element.re == 0 && element.im == 0; }
 
 // Whether 10 ^ (a / 20) can overflow: only when a / 20 is above 308.
 bool PowerMayOverflow(double a) { return a / 20 > 308; }
 
 // The magnitude 10 ^ (a / 20) of DB element (r, c); fails when it overflows.
-double DecibelMagnitude(const SParamTable& table, const Pairing& pairing, int r, int c) {
-  return Checked(TenToThe(table.cell[r][c][1] / 20), pairing, r, c, "the magnitude");
+template <class Rows>
+double DecibelMagnitude(Rows table, const Pairing& pairing, int r, int c) {
+  return Checked(TenToThe(table[r][c][1] / 20), pairing, r, c, "the magnitude");
 }
 
 // The angle of element (r, c) times pi; fails when it overflows.
-double AngleProduct(const SParamTable& table, const Pairing& pairing, int r, int c) {
-  return Checked(table.cell[r][c][2] * kPi, pairing, r, c, "the angle");
+template <class Rows>
+double AngleProduct(Rows table, const Pairing& pairing, int r, int c) {
+  return Checked(table[r][c][2] * kPi, pairing, r, c, "the angle");
 }
 
 // Element (r, c) of an MA or DB table as real and imaginary parts; fails on its power or
 // angle product as the full conversion does.
-[[gnu::always_inline]] inline Complex ToRealImaginary(const SParamTable& table,
-                                                      const Pairing& pairing, int r, int c,
-                                                      DataFormat format) {
-  const double magnitude = format == DataFormat::kDecibelAngle
-                               ? DecibelMagnitude(table, pairing, r, c)
-                               : table.cell[r][c][1];
+template <class Rows>
+[[gnu::always_inline]] inline Complex ToRealImaginary(Rows table, const Pairing& pairing, int r,
+                                                      int c, DataFormat format) {
+  const double magnitude =
+      format == DataFormat::kDecibelAngle ? DecibelMagnitude(table, pairing, r, c) : table[r][c][1];
   // The product first, then the division: in that order the last digit comes out as defined.
   const double theta = AngleProduct(table, pairing, r, c) / 180;
   const CosSine angle = CosSin(theta);
@@ -65,13 +90,14 @@ double AngleProduct(const SParamTable& table, const Pairing& pairing, int r, int
 // Whether an element could fail: its angle product overflowing, or in DB its power.
 // Products and quotients grow with their operand, so the largest angle and the largest level
 // decide.
-bool AnyMayFail(const SParamTable& table, const Pairing& pairing, DataFormat format) {
+template <class Rows>
+bool AnyMayFail(Rows table, const Pairing& pairing, DataFormat format) {
   double largestAngle = 0;
   double largestLevel = 0;
   for (int r = 1; r <= pairing.tablePorts; ++r) {
     for (int c = 1; c <= pairing.tablePorts; ++c) {
-      largestAngle = std::max(largestAngle, std::fabs(table.cell[r][c][2]));
-      largestLevel = std::max(largestLevel, table.cell[r][c][1]);
+      largestAngle = std::max(largestAngle, std::fabs(table[r][c][2]));
+      largestLevel = std::max(largestLevel, table[r][c][1]);
     }
   }
   return std::isinf(largestAngle * kPi) ||
@@ -79,10 +105,11 @@ bool AnyMayFail(const SParamTable& table, const Pairing& pairing, DataFormat for
 }
 
 // Fails on the first element, in row order, whose power or angle product overflows.
-void FailOnFirstOverflow(const SParamTable& table, const Pairing& pairing, DataFormat format) {
+template <class Rows>
+void FailOnFirstOverflow(Rows table, const Pairing& pairing, DataFormat format) {
   for (int r = 1; r <= pairing.tablePorts; ++r) {
     for (int c = 1; c <= pairing.tablePorts; ++c) {
-      if (format == DataFormat::kDecibelAngle && PowerMayOverflow(table.cell[r][c][1])) {
+      if (format == DataFormat::kDecibelAngle && PowerMayOverflow(table[r][c][1])) {
         DecibelMagnitude(table, pairing, r, c);
       }
       AngleProduct(table, pairing, r, c);
@@ -101,10 +128,10 @@ void CheckSquare(double sum) {
 double Decibels(double magnitude) { return (NaturalLog(magnitude) / std::log(10.0)) * 20; }
 
 // The file's own SDD21: one element's magnitude in decibels.
-double MixedModeDb(const SParamTable& table, DataFormat format, const Pairing& pairing,
-                   Element element) {
-  const double a = table.cell[element.row][element.column][1];
-  const double b = table.cell[element.row][element.column][2];
+template <class Rows>
+double MixedModeDb(Rows table, DataFormat format, const Pairing& pairing, Element element) {
+  const double a = table[element.row][element.column][1];
+  const double b = table[element.row][element.column][2];
   double magnitude = 0;
   switch (format) {
     case DataFormat::kDecibelAngle:
@@ -165,11 +192,11 @@ double MagnitudeOf(Complex value) {
 }
 
 // Element (r, c) as real and imaginary parts, in any format.
-Complex ElementValue(const SParamTable& table, const Pairing& pairing, int r, int c,
-                     DataFormat format) {
+template <class Rows>
+Complex ElementValue(Rows table, const Pairing& pairing, int r, int c, DataFormat format) {
   switch (format) {
     case DataFormat::kRealImaginary:
-      return {table.cell[r][c][1], table.cell[r][c][2]};
+      return {table[r][c][1], table[r][c][2]};
     case DataFormat::kMagnitudeAngle:
     case DataFormat::kDecibelAngle:
       return ToRealImaginary(table, pairing, r, c, format);
@@ -211,10 +238,11 @@ constexpr double kNoValue = std::numeric_limits<double>::quiet_NaN();
 // A mixed-mode file's own element as a term: its magnitude in decibels (in DB the level
 // written) and its angle (in MA and DB the angle written, normalised), its sign turned where
 // `negative`; failing where `zeroFails` and it is zero.
-TermValue OwnElementTerm(const SParamTable& table, DataFormat format, const Pairing& pairing,
-                         Element element, bool negative, bool zeroFails) {
-  const double a = table.cell[element.row][element.column][1];
-  const double b = table.cell[element.row][element.column][2];
+template <class Rows>
+TermValue OwnElementTerm(Rows table, DataFormat format, const Pairing& pairing, Element element,
+                         bool negative, bool zeroFails) {
+  const double a = table[element.row][element.column][1];
+  const double b = table[element.row][element.column][2];
   if (zeroFails) {
     // The level as SDD21's table has always given it, and its failure on zero.
     const double db = MixedModeDb(table, format, pairing, element);
@@ -247,9 +275,8 @@ TermValue OwnElementTerm(const SParamTable& table, DataFormat format, const Pair
   return {kNoValue, kNoValue};
 }
 
-}  // namespace
-
-double ComputeSdd21Db(const SParamTable& table, DataFormat format, const Pairing& pairing) {
+template <class Rows>
+double Sdd21DbOf(Rows table, DataFormat format, const Pairing& pairing) {
   // Every element must fail as the full conversion would, in row order, but only the elements
   // SDD21 reads reach the result: the others need no cos and sin, and no pow unless it could
   // overflow.
@@ -260,7 +287,7 @@ double ComputeSdd21Db(const SParamTable& table, DataFormat format, const Pairing
   const Element* const terms = pairing.terms;
   if (format == DataFormat::kRealImaginary) {
     for (int i = 0; i < 4; ++i) {
-      const double(&pair)[3] = table.cell[terms[i].row][terms[i].column];
+      const TableCell& pair = table[terms[i].row][terms[i].column];
       t[i] = {pair[1], pair[2]};
     }
   } else if (angles) {
@@ -276,21 +303,23 @@ double ComputeSdd21Db(const SParamTable& table, DataFormat format, const Pairing
   return Decibels(m);
 }
 
-void ConvertElements(const SParamTable& table, DataFormat format, const Pairing& pairing,
-                     ElementValues& values) {
+template <class Rows>
+void ConvertElementsOf(Rows table, DataFormat format, const Pairing& pairing,
+                       ElementValues& values) {
   const bool angles = format == DataFormat::kMagnitudeAngle || format == DataFormat::kDecibelAngle;
   if (angles && AnyMayFail(table, pairing, format)) FailOnFirstOverflow(table, pairing, format);
   if (pairing.mixedMode) return;
   for (int r = 1; r <= pairing.tablePorts; ++r) {
     for (int c = 1; c <= pairing.tablePorts; ++c) {
       if (ReadsElement(pairing, r, c))
-        values.value[r][c] = ElementValue(table, pairing, r, c, format);
+        Rows::Value(values, r, c) = ElementValue(table, pairing, r, c, format);
     }
   }
 }
 
-TermValue ComputeTerm(const SParamTable& table, const ElementValues& values, DataFormat format,
-                      const Pairing& pairing, const TermColumn& column) {
+template <class Rows>
+TermValue TermOf(Rows table, const ElementValues& values, DataFormat format, const Pairing& pairing,
+                 const TermColumn& column) {
   const bool zeroFails = ZeroFails(pairing, column);
   if (pairing.mixedMode) {
     TermValue own =
@@ -300,7 +329,7 @@ TermValue ComputeTerm(const SParamTable& table, const ElementValues& values, Dat
   }
   Complex t[4];
   for (int i = 0; i < 4; ++i)
-    t[i] = values.value[column.elements[i].row][column.elements[i].column];
+    t[i] = Rows::Value(values, column.elements[i].row, column.elements[i].column);
   // Left to right, each step rounded to double: taking away an element and adding its negation
   // are the same operation, so SDD21 comes out as its own sum does.
   Complex sum = t[0];
@@ -319,6 +348,28 @@ TermValue ComputeTerm(const SParamTable& table, const ElementValues& values, Dat
   }
   // atan2 is a tenth of a wide row's time: only a phase asked for is computed.
   return {Decibels(m), pairing.phase ? PhaseOf(value) : kNoValue};
+}
+
+}  // namespace
+
+double ComputeSdd21Db(const SParamTable& table, DataFormat format, const Pairing& pairing) {
+  return table.wide.empty() ? Sdd21DbOf(HeldRows{table}, format, pairing)
+                            : Sdd21DbOf(WideRows{table}, format, pairing);
+}
+
+void ConvertElements(const SParamTable& table, DataFormat format, const Pairing& pairing,
+                     ElementValues& values) {
+  if (table.wide.empty()) {
+    ConvertElementsOf(HeldRows{table}, format, pairing, values);
+  } else {
+    ConvertElementsOf(WideRows{table}, format, pairing, values);
+  }
+}
+
+TermValue ComputeTerm(const SParamTable& table, const ElementValues& values, DataFormat format,
+                      const Pairing& pairing, const TermColumn& column) {
+  return table.wide.empty() ? TermOf(HeldRows{table}, values, format, pairing, column)
+                            : TermOf(WideRows{table}, values, format, pairing, column);
 }
 
 }  // namespace tarnwick

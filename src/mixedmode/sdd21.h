@@ -1,6 +1,9 @@
 // Differential insertion loss and the other mixed-mode terms of a four-port record.
 #pragma once
 
+#include <cstddef>
+#include <vector>
+
 #include "record/pairing.h"
 #include "record/record.h"
 
@@ -21,14 +24,20 @@ struct Complex {
   double im = 0;
 };
 
-// The elements of a record that a pairing's terms read, as real and imaginary parts. Left
-// unset where made: a table of many ports holds many elements, and only those the terms read
-// are written, each before it is read.
+// The elements of a record that a pairing's terms read, as real and imaginary parts, placed as
+// `table` places them (SParamTable): [row][column] of `small` where the table holds its cells in
+// place, of `wide` with rows as far apart as the table's where it holds more. Left unset where
+// made: a table of many ports holds many elements, and only those the terms read are written,
+// each before it is read.
 struct ElementValues {
-  ElementValues() {}
+  explicit ElementValues(const SParamTable& table) : stride(table.stride) {
+    if (!table.wide.empty()) wide.resize(table.wide.size());
+  }
   union {
-    Complex value[kTablePorts + 1][kTablePorts + 1];
+    Complex small[kFirstTablePorts + 1][kFirstTablePorts + 1];
   };
+  std::vector<Complex> wide;
+  int stride;
 };
 
 // A term's value in the table: its level in decibels and its phase in degrees, in (-180, 180];

@@ -36,8 +36,8 @@ inline constexpr Ports kDefaultPorts{};
 // are S_BA and S_DC.
 constexpr Ports OtherWay(Ports ports) { return {ports.a, ports.c, ports.b, ports.d}; }
 
-// An element of the matrix, row and column 1 to kMaxPorts; in a record's table, 1 to
-// kTablePorts.
+// An element of the matrix, row and column 1 to kMaxPorts; in a record's table, 1 to the ports
+// it holds.
 struct Element {
   std::int8_t row = 0;
   std::int8_t column = 0;
@@ -101,9 +101,10 @@ struct Pairing {
   // the note on the port numbering compares; none for mixed-mode data.
   Element through[2] = {};
   Element crossed[2] = {};
-  // For each row 1-4 of a full matrix, bit c - 1 set when a term asked reads the element in
-  // column c: those values are converted, every other value only checked.
-  std::uint32_t convertedColumns[kTablePorts + 1] = {};
+  // For each row of the table, bit c - 1 set when a term asked reads the element in column c:
+  // those values are converted, every other value only checked. Bits of columns 1-64 in the
+  // first word, of 65-99 in the second.
+  std::uint64_t convertedColumns[kMaxPorts + 1][2] = {};
   // How many rows and columns of the table hold a port: 4, or in a larger file the ports read.
   int tablePorts = 4;
   // The table's columns in order, and how they are named: the table of SDD21 alone in decibels,
@@ -117,18 +118,19 @@ struct Pairing {
 
 // Whether a term of `pairing` reads element (row, column). Never fails.
 constexpr bool ReadsElement(const Pairing& pairing, int row, int column) {
-  return row >= 1 && row <= kTablePorts && column >= 1 && column <= kTablePorts &&
-         ((pairing.convertedColumns[row] >> (column - 1)) & 1) != 0;
+  return row >= 1 && row <= kMaxPorts && column >= 1 && column <= kMaxPorts &&
+         ((pairing.convertedColumns[row][(column - 1) / 64] >> ((column - 1) % 64)) & 1) != 0;
 }
 
-// Marks the element `element` as one that a term reads; one of a port beyond the table's waits
-// for PlaceTablePorts. Never fails.
+// Marks the element `element` as one that a term reads; one of no port is left out. Never
+// fails.
 constexpr void MarkConverted(Pairing& pairing, Element element) {
-  if (element.row < 1 || element.row > kTablePorts || element.column < 1 ||
-      element.column > kTablePorts) {
+  if (element.row < 1 || element.row > kMaxPorts || element.column < 1 ||
+      element.column > kMaxPorts) {
     return;
   }
-  pairing.convertedColumns[element.row] |= 1u << (element.column - 1);
+  const int bit = element.column - 1;
+  pairing.convertedColumns[element.row][bit / 64] |= std::uint64_t{1} << (bit % 64);
 }
 
 // Whether `column` of `pairing` being exactly zero ends the run rather than leaving its cells
@@ -198,7 +200,7 @@ inline Pairing MixedModePairing(const Pairing& asked, const std::vector<Element>
                                 const std::vector<bool>& negative) {
   Pairing pairing = asked;
   pairing.mixedMode = true;
-  for (std::uint32_t& converted : pairing.convertedColumns) converted = 0;
+  for (auto& converted : pairing.convertedColumns) converted[0] = converted[1] = 0;
   for (std::size_t k = 0; k < pairing.columns.size(); ++k) {
     TermColumn& column = pairing.columns[k];
     column.elements[0] = elements[k];
@@ -224,10 +226,9 @@ inline Pairing MixedModePairing(int row, int column, Ports ports) {
 // Places the ports that `pairing` reads in the rows and columns of the record's table of a file
 // of `filePorts` ports, its elements moving with them: in a four-port file each port in its own
 // place, in any other the ports read in ascending order, so that the table is the matrix of
-// those ports alone and keeps the file's order of rows. False, the pairing unchanged, where
-// they are more than kTablePorts; in a four-port file, pairs of ports beyond 4 are left as they
-// are. Never fails.
-inline bool PlaceTablePorts(Pairing& pairing, int filePorts) {
+// those ports alone and keeps the file's order of rows, any number of them; in a four-port file,
+// pairs of ports beyond 4 are left as they are. Never fails.
+inline void PlaceTablePorts(Pairing& pairing, int filePorts) {
   const auto inFile = [&](Element element) {
     return ElementOf(pairing.portOfSlot[std::size_t(element.row)],
                      pairing.portOfSlot[std::size_t(element.column)]);
@@ -252,7 +253,7 @@ inline bool PlaceTablePorts(Pairing& pairing, int filePorts) {
   // data, and are kept for a later port count.
   if (filePorts == 4) {
     for (int port = 5; port <= kMaxPorts; ++port) {
-      if (read[port]) return true;
+      if (read[port]) return;
     }
   }
   PortMap portOfSlot{};
@@ -260,7 +261,7 @@ inline bool PlaceTablePorts(Pairing& pairing, int filePorts) {
   int slots = 0;
   for (int port = 1; port <= kMaxPorts; ++port) {
     if (filePorts == 4 ? port > 4 : !read[port]) continue;
-    if (++slots > kTablePorts) return false;
+    ++slots;
     portOfSlot[std::size_t(slots)] = static_cast<std::int8_t>(port);
     slotOfPort[std::size_t(port)] = static_cast<std::int8_t>(slots);
   }
@@ -274,7 +275,7 @@ inline bool PlaceTablePorts(Pairing& pairing, int filePorts) {
   for (Element* elements : {pairing.terms, pairing.through, pairing.crossed}) {
     for (int i = 0; i < (elements == pairing.terms ? 4 : 2); ++i) moved(elements[i]);
   }
-  for (std::uint32_t& converted : pairing.convertedColumns) converted = 0;
+  for (auto& converted : pairing.convertedColumns) converted[0] = converted[1] = 0;
   for (const TermColumn& column : pairing.columns) {
     for (const Element element : column.elements) {
       if (element.row != 0 && element.column != 0) MarkConverted(pairing, element);
@@ -283,7 +284,6 @@ inline bool PlaceTablePorts(Pairing& pairing, int filePorts) {
   pairing.portOfSlot = portOfSlot;
   pairing.slotOfPort = slotOfPort;
   pairing.tablePorts = slots;
-  return true;
 }
 
 inline const Pairing kDefaultPairing = SingleEndedPairing(kDefaultPorts);

@@ -76,11 +76,6 @@ void CheckPortsBeforeData(RunState& state) {
   const ReaderState& reader = state.reader;
   const int ports = reader.settings.ports;
   if (ports < 4) Refuse(state, PortsFile(ports) + "; Tarnwick needs four ports or more");
-  if (reader.declared.tooManyPortsRead) {
-    Refuse(state, "the pairs asked for name more than " + std::to_string(kTablePorts) +
-                      " ports of " + PortsFile(ports) + "; name " + std::to_string(kTablePorts) +
-                      " at most in all, and convert again for others");
-  }
   if (!reader.declared.portsNamed) return;
   std::vector<Ports> named{reader.settings.pairing.ports};
   for (const TermColumn& column : reader.settings.pairing.columns) named.push_back(column.ports);

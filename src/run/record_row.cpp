@@ -40,7 +40,7 @@ double FrequencyInHertz(const ReaderState& reader) {
 ElementPair HeldElement(const RecordInProgress& record, MatrixFormat matrix, int row, int column) {
   const int heldRow = HeldRow(matrix, row, column);
   const int heldColumn = heldRow == row ? column : row;
-  const double(&pair)[3] = record.table.cell[heldRow][heldColumn];
+  const TableCell& pair = record.table.Row(heldRow)[heldColumn];
   return {pair[1], pair[2]};
 }
 
@@ -107,7 +107,7 @@ int AppendTermsRow(const ReaderState& reader, std::string& out) {
   char* w = cellsBegin;
   int firstEmpty = -1;
   try {
-    ElementValues values;
+    ElementValues values(table);
     ConvertElements(table, format, pairing, values);
     for (std::size_t k = 0; k < pairing.columns.size(); ++k) {
       const TermValue value = ComputeTerm(table, values, format, pairing, pairing.columns[k]);

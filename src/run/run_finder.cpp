@@ -22,6 +22,12 @@ constexpr std::size_t kBlockBytesPerRun = 1024;
 // pieces that each thread's own part of the heap kept for itself.
 constexpr std::size_t kLastRowBytes = 4096;
 
+// The fewest bytes a record of a file of `ports` ports can take: its frequency and the values of
+// a triangle, each a digit and a separator at least.
+constexpr std::size_t LeastRecordBytes(int ports) {
+  return 2 * (std::size_t(ports) * std::size_t(ports + 1) + 1);
+}
+
 // Whether the line from `p` to the LF at `lf` is one that the line loop skips in any state where
 // plain lines are data: blank, or a comment after nothing but spaces and tabs, ended by the LF
 // alone or CR LF.
@@ -144,6 +150,9 @@ void FindRuns(FoundRuns& found, std::string_view bytes) {
   found.runs.clear();
   found.out.clear();
   if (!found.assumed.plainLinesAreData) return;
+  // A block that cannot hold a run's two records is not read: points of many ports in small
+  // blocks would only make each block's reader a table of their ports.
+  if (bytes.size() < 2 * LeastRecordBytes(found.assumed.ports)) return;
   try {
     FindRunsIn(found, bytes);
   } catch (...) {

@@ -91,6 +91,8 @@ bool FeedWideLine(ReaderState& state, std::string_view line) {
   const int ports = settings.ports;
   const MatrixFormat matrix = settings.matrix;
   RecordInProgress& record = state.record;
+  // A table of more ports than it holds grows before any is stored.
+  HoldTablePorts(record.table, pairing.tablePorts);
   bool frequencyTaken = !AtRecordStart(record);
   // A file of more than four ports without pairs named keeps its first point for the advice.
   const bool keep = kEveryCell && IsFirstRecord(state, false) && !state.declared.portsNamed;
@@ -138,7 +140,7 @@ bool FeedWideLine(ReaderState& state, std::string_view line) {
         FailBadNumber(number.status, std::string_view(field, static_cast<std::size_t>(p - field)));
       }
       kept[std::size_t(((row - 1) * ports + column - 1) * 2 + component - 1)] = number.value;
-      if (columnSlot != 0) record.table.cell[rowSlot][columnSlot][component] = number.value;
+      if (columnSlot != 0) record.table.Row(rowSlot)[columnSlot][component] = number.value;
       continue;
     }
     const bool stored = columnSlot != 0;
@@ -149,7 +151,7 @@ bool FeedWideLine(ReaderState& state, std::string_view line) {
                       std::string_view(field, static_cast<std::size_t>(p - field)));
       }
       if (shape == NumberShape::kSmall) {
-        if (stored) record.table.cell[rowSlot][columnSlot][component] = 0;
+        if (stored) record.table.Row(rowSlot)[columnSlot][component] = 0;
         continue;
       }
       p = field;
@@ -158,7 +160,7 @@ bool FeedWideLine(ReaderState& state, std::string_view line) {
     if (number.status != NumberStatus::kOk) {
       FailBadNumber(number.status, std::string_view(field, static_cast<std::size_t>(p - field)));
     }
-    if (stored) record.table.cell[rowSlot][columnSlot][component] = number.value;
+    if (stored) record.table.Row(rowSlot)[columnSlot][component] = number.value;
   }
   if (firstLine && frequencyTaken) record.valuesPerLine = values;
   if (values == ValuesOnRow(matrix, row, ports)) {

@@ -255,7 +255,7 @@ void ApplyMeasurements(ReaderState& state, std::string_view block) {
     // The elements are the file's: the table takes the ports they are of.
     Pairing& pairing = state.settings.pairing;
     pairing.portOfSlot = pairing.slotOfPort = kEveryPortInPlace;
-    state.declared.tooManyPortsRead = !PlaceTablePorts(pairing, ports);
+    PlaceTablePorts(pairing, ports);
   }
   state.declared.commentsDeclareMixedMode = true;
 }
@@ -336,7 +336,7 @@ void ApplyMixedModeOrder(ReaderState& state, std::string_view argument) {
   if (filePorts != 4) {
     // The elements are the file's: the table takes the ports they are of.
     pairing.portOfSlot = pairing.slotOfPort = kEveryPortInPlace;
-    state.declared.tooManyPortsRead = !PlaceTablePorts(pairing, filePorts);
+    PlaceTablePorts(pairing, filePorts);
   }
   state.settings.pairing = pairing;
   state.declared.commentsDeclareMixedMode = false;

@@ -164,7 +164,7 @@ int PortCountOfName(std::string_view name) {
 
 void SetPortCount(ReaderState& state, int ports) {
   state.settings.ports = ports;
-  state.declared.tooManyPortsRead = !PlaceTablePorts(state.settings.pairing, ports);
+  PlaceTablePorts(state.settings.pairing, ports);
 }
 
 void ApplyOptionLine(ReaderState& state, std::string_view line) {

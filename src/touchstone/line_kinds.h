@@ -37,8 +37,8 @@ void CheckFirstLine(std::string_view line);
 // end, one or two digits, 1 to kMaxPorts; 0 for any other name. Never fails.
 int PortCountOfName(std::string_view name);
 
-// Sets the file's port count and, for the pairs asked for, the table's ports (PlaceTablePorts),
-// noting where they are more than kTablePorts. Never fails.
+// Sets the file's port count and, for the pairs asked for, the table's ports (PlaceTablePorts).
+// Never fails.
 void SetPortCount(ReaderState& state, int ports);
 
 // Takes unit, parameter kind and format from an option line. A line of known words only

@@ -15,8 +15,8 @@ namespace {
 // the line not plain. Bit c - 1 of kConverted says whether a term reads the values of pair c;
 // those are converted, and every other value is only checked where it is small.
 template <unsigned kConverted, int kValue>
-[[gnu::always_inline]] inline bool FeedPlainValue(double (&cells)[kTablePorts + 1][3],
-                                                  const char*& p, field::Text<true> text) {
+[[gnu::always_inline]] inline bool FeedPlainValue(TableCell* cells, const char*& p,
+                                                  field::Text<true> text) {
   while (IsSeparator(*p)) ++p;
   if (p == text.end) return false;
   constexpr int kPair = kValue / 2 + 1;
@@ -39,8 +39,8 @@ template <unsigned kConverted, int kValue>
 // The eight values of a row of a plain line. Each value has code of its own, so that every
 // branch learns the written form of its own column.
 template <unsigned kConverted, int... kValues>
-[[gnu::always_inline]] inline bool FeedPlainValues(double (&cells)[kTablePorts + 1][3],
-                                                   const char*& p, field::Text<true> text,
+[[gnu::always_inline]] inline bool FeedPlainValues(TableCell* cells, const char*& p,
+                                                   field::Text<true> text,
                                                    std::integer_sequence<int, kValues...>) {
   return (FeedPlainValue<kConverted, kValues>(cells, p, text) && ...);
 }
@@ -50,15 +50,14 @@ template <unsigned kConverted, int... kValues>
 // rows' copies took more than the instruction cache holds. A pairing uses two of them, one for
 // the rows that hold elements the terms read and one for the rows that hold none.
 template <unsigned kConverted>
-[[gnu::noinline]] const char* FeedPlainRow(double (&cells)[kTablePorts + 1][3], const char* p,
+[[gnu::noinline]] const char* FeedPlainRow(TableCell* cells, const char* p,
                                            field::Text<true> text) {
   return FeedPlainValues<kConverted>(cells, p, text, std::make_integer_sequence<int, 8>{})
              ? p
              : nullptr;
 }
 
-using PlainRowReader = const char* (*)(double (&)[kTablePorts + 1][3], const char*,
-                                       field::Text<true>);
+using PlainRowReader = const char* (*)(TableCell*, const char*, field::Text<true>);
 
 template <unsigned... kConverted>
 constexpr std::array<PlainRowReader, sizeof...(kConverted)> RowReaders(
@@ -70,10 +69,9 @@ constexpr std::array<PlainRowReader, sizeof...(kConverted)> RowReaders(
 constexpr auto kRowReaders = RowReaders(std::make_integer_sequence<unsigned, 16>{});
 
 // The row of `row`, moving `p` on; false when the row makes the line not plain.
-[[gnu::always_inline]] inline bool TakePlainRow(const Pairing& pairing, int row,
-                                                double (&cells)[kTablePorts + 1][3], const char*& p,
-                                                field::Text<true> text) {
-  const char* const rowEnd = kRowReaders[pairing.convertedColumns[row] & 15](cells, p, text);
+[[gnu::always_inline]] inline bool TakePlainRow(const Pairing& pairing, int row, TableCell* cells,
+                                                const char*& p, field::Text<true> text) {
+  const char* const rowEnd = kRowReaders[pairing.convertedColumns[row][0] & 15](cells, p, text);
   if (rowEnd == nullptr) return false;
   p = rowEnd;
   return true;
@@ -99,7 +97,8 @@ PlainLine FeedPlainWideLine(ReaderState& state, const char* p, field::Text<true>
   const int ports = settings.ports;
   const int rowValues = 2 * ports;
   RecordInProgress& record = state.record;
-  auto& cells = record.table.cell;
+  // A table of more ports than it holds grows before any is stored.
+  HoldTablePorts(record.table, pairing.tablePorts);
   int row = record.lineInRecord;
   int values = record.valuesInRow;
   const bool frequencyFirst = AtRecordStart(record);
@@ -113,6 +112,7 @@ PlainLine FeedPlainWideLine(ReaderState& state, const char* p, field::Text<true>
     frequency = std::string_view(first, static_cast<std::size_t>(p - first));
   }
   const int rowSlot = pairing.slotOfPort[std::size_t(row)];
+  TableCell* const rowCells = record.table.Row(rowSlot);
   const int firstValue = values;
   for (;;) {
     while (IsSeparator(*p)) ++p;
@@ -132,7 +132,7 @@ PlainLine FeedPlainWideLine(ReaderState& state, const char* p, field::Text<true>
       const char* const field = p;
       const NumberShape shape = field::CheckField(p, text);
       if (shape == NumberShape::kSmall) {
-        if (stored) cells[rowSlot][columnSlot][component] = 0;
+        if (stored) rowCells[columnSlot][component] = 0;
         continue;
       }
       if (shape == NumberShape::kNotANumber) return PlainLine::kNotPlain;
@@ -140,7 +140,7 @@ PlainLine FeedPlainWideLine(ReaderState& state, const char* p, field::Text<true>
     }
     const NumberResult number = field::ReadField(p, text);
     if (number.status != NumberStatus::kOk) return PlainLine::kNotPlain;
-    if (stored) cells[rowSlot][columnSlot][component] = number.value;
+    if (stored) rowCells[columnSlot][component] = number.value;
   }
   const int lineValues = values - firstValue;
   // A line of no value is a blank or a comment, never plain.
@@ -173,11 +173,11 @@ PlainLine FeedPlainDataLine(ReaderState& state, const char* p, const char* const
   }
   if (state.settings.ports != 4) return FeedPlainWideLine(state, p, field::Text<true>{end});
   const field::Text<true> text{end};
-  auto& cells = state.record.table.cell;
+  SParamTable& table = state.record.table;
   const int row = state.record.lineInRecord;
   const Pairing& pairing = state.settings.pairing;
   if (row != 1) {
-    if (!TakePlainRow(pairing, row, cells[row], p, text) || !AtLineEnd(p, text)) {
+    if (!TakePlainRow(pairing, row, table.cell[row], p, text) || !AtLineEnd(p, text)) {
       return PlainLine::kNotPlain;
     }
     return EndRow(state, row) ? PlainLine::kCompletedRecord : PlainLine::kFed;
@@ -189,13 +189,13 @@ PlainLine FeedPlainDataLine(ReaderState& state, const char* p, const char* const
   const NumberResult frequencyValue = field::ReadField(p, text);
   if (frequencyValue.status != NumberStatus::kOk) return PlainLine::kNotPlain;
   const std::string_view frequencyText(frequency, static_cast<std::size_t>(p - frequency));
-  if (!TakePlainRow(pairing, 1, cells[1], p, text)) return PlainLine::kNotPlain;
+  if (!TakePlainRow(pairing, 1, table.cell[1], p, text)) return PlainLine::kNotPlain;
   int lastRow = 1;
   if (!AtLineEnd(p, text)) {
     // More values after the first row's: the whole record on one line, rows 2 to 4 after it.
-    if (!TakePlainRow(pairing, 2, cells[2], p, text) ||
-        !TakePlainRow(pairing, 3, cells[3], p, text) ||
-        !TakePlainRow(pairing, 4, cells[4], p, text) || !AtLineEnd(p, text)) {
+    if (!TakePlainRow(pairing, 2, table.cell[2], p, text) ||
+        !TakePlainRow(pairing, 3, table.cell[3], p, text) ||
+        !TakePlainRow(pairing, 4, table.cell[4], p, text) || !AtLineEnd(p, text)) {
       return PlainLine::kNotPlain;
     }
     lastRow = 4;

@@ -3,16 +3,15 @@
 namespace tarnwick {
 
 void CompleteTriangle(SParamTable& table, MatrixFormat matrix, const Pairing& pairing) {
-  auto& cell = table.cell;
   for (int row = 1; row <= pairing.tablePorts; ++row) {
     for (int column = 1; column <= pairing.tablePorts; ++column) {
       const bool held = matrix == MatrixFormat::kLower ? column <= row : column >= row;
       if (held) continue;
       if (ReadsElement(pairing, row, column)) {
-        cell[row][column][1] = cell[column][row][1];
-        cell[row][column][2] = cell[column][row][2];
+        table.Row(row)[column][1] = table.Row(column)[row][1];
+        table.Row(row)[column][2] = table.Row(column)[row][2];
       } else {
-        cell[row][column][1] = cell[row][column][2] = 0;
+        table.Row(row)[column][1] = table.Row(row)[column][2] = 0;
       }
     }
   }

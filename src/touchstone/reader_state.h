@@ -72,7 +72,6 @@ struct Declarations {
   bool portsNamed = false;  // whether the user named the pairs: a file of more than four ports
                             // has no default
   bool refused = false;     // the file was refused as a whole: no table of it is kept
-  bool tooManyPortsRead = false;  // the pairs asked for hold more than kTablePorts of its ports
   // The values of the first record, row by row and pair by pair, where a file of more than four
   // ports was given no pairs: its through paths suggest some.
   std::vector<double> firstPoint;
