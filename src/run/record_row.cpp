@@ -1,5 +1,6 @@
 #include "run/record_row.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -109,11 +110,22 @@ int AppendTermsRow(const ReaderState& reader, std::string& out) {
   try {
     ElementValues values(table);
     ConvertElements(table, format, pairing, values);
-    for (std::size_t k = 0; k < pairing.columns.size(); ++k) {
-      const TermValue value = ComputeTerm(table, values, format, pairing, pairing.columns[k]);
-      if (value.db != value.db && firstEmpty < 0) firstEmpty = static_cast<int>(k);
-      w = WriteCell(w, value.db);
-      if (pairing.phase) w = WriteCell(w, value.degrees);
+    // A group of terms is computed before any of it is written: their square roots, logarithms
+    // and arctangents then overlap, where each number written waited for its own.
+    constexpr std::size_t kGroup = 16;
+    TermValue group[kGroup];
+    const std::size_t columns = pairing.columns.size();
+    for (std::size_t first = 0; first < columns; first += kGroup) {
+      const std::size_t size = std::min(kGroup, columns - first);
+      for (std::size_t i = 0; i < size; ++i) {
+        group[i] = ComputeTerm(table, values, format, pairing, pairing.columns[first + i]);
+      }
+      for (std::size_t i = 0; i < size; ++i) {
+        const TermValue value = group[i];
+        if (value.db != value.db && firstEmpty < 0) firstEmpty = static_cast<int>(first + i);
+        w = WriteCell(w, value.db);
+        if (pairing.phase) w = WriteCell(w, value.degrees);
+      }
     }
     char* end = WriteNumber(row, FrequencyInHertz(reader));
     std::memmove(end, cellsBegin, static_cast<std::size_t>(w - cellsBegin));
