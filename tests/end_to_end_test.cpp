@@ -107,13 +107,25 @@ enum class Started {
   kConsole,           // typed in a console, whose standard error it is
 };
 
-// A message box that the Windows program showed: the start of its text (Wine's trace cuts it
-// after about 300 characters) and its icon (MB_ICONERROR 0x10, MB_ICONWARNING 0x30,
-// MB_ICONINFORMATION 0x40).
+// A message box that the Windows program showed: its text, or where Wine's trace cut it (after
+// about 250 characters, and then `cut`) its start; and its icon (MB_ICONERROR 0x10,
+// MB_ICONWARNING 0x30, MB_ICONINFORMATION 0x40).
 struct Box {
   std::string text;
   unsigned icon;
+  bool cut;
 };
+
+// Whether `box` shows `expected`: all of it, or all that Wine's trace held of it.
+testing::AssertionResult Shows(const Box& box, const std::string& expected) {
+  if (box.cut ? box.text.size() < expected.size() && expected.rfind(box.text, 0) == 0
+              : box.text == expected) {
+    return testing::AssertionSuccess();
+  }
+  return testing::AssertionFailure()
+         << "the box shows " << (box.cut ? "the start of " : "") << testing::PrintToString(box.text)
+         << ", not " << testing::PrintToString(expected);
+}
 
 struct StartedOutcome {
   int status;
@@ -136,7 +148,7 @@ std::vector<Box> TakeBoxes(std::string& output) {
     if (line.compare(at, 25, ":Call user32.MessageBoxW(") != 0) continue;
     // The text, as Wine escapes it: L"...", with \n, \\ and \" inside.
     std::size_t i = line.find("L\"", at) + 2;
-    Box box{"", 0};
+    Box box{"", 0, false};
     for (; i < line.size() && line[i] != '"'; ++i) {
       if (line[i] == '\\' && i + 1 < line.size()) {
         ++i;
@@ -145,6 +157,7 @@ std::vector<Box> TakeBoxes(std::string& output) {
         box.text += line[i];
       }
     }
+    box.cut = line.compare(i, 4, "\"...") == 0;
     const std::string caption = "L\"Tarnwick\",";
     const std::size_t flags = line.find(caption, i);
     if (flags != std::string::npos) {
@@ -708,8 +721,12 @@ constexpr const char* kWindowsUsage =
     "usage: Tarnwick.exe filename.s4p\n"
     "Drop one or more .s4p files on Tarnwick.exe or on a shortcut to it: each gets a .csv file "
     "beside it.\n"
-    "--ports A,B,C,D in a shortcut's target: the input pair A (+), B (-) and the output pair C "
-    "(+), D (-); 1,3,2,4 unless given\n";
+    "In a shortcut's target or a console, before the names:\n"
+    "--ports A,B,C,D: the input pair A (+), B (-) and the output pair C (+), D (-); 1,3,2,4 "
+    "unless given; again for more pairings\n"
+    "--params LIST: the mixed-mode terms of each pairing, such as SDD21,SDD11,SCD21; SDD21 "
+    "unless given\n"
+    "--phase: each term's phase in degrees after its level\n";
 
 TEST(Usage, ShownWhenNoNameIsGivenAndNothingIsCreated) {
   std::vector<std::vector<std::string>> cases = {{}, {""}};
@@ -740,7 +757,8 @@ TEST(Usage, SlashQuestionMarkAsksTheWindowsProgramForItsUsage) {
     const StartedOutcome outcome = RunStarted(folder, {"/?"}, Started::kDropped);
     EXPECT_EQ(outcome.status, 0);
     ASSERT_EQ(outcome.boxes.size(), 1u);
-    EXPECT_EQ(outcome.boxes[0].text + "\n", kWindowsUsage);
+    EXPECT_TRUE(
+        Shows(outcome.boxes[0], std::string(kWindowsUsage, std::strlen(kWindowsUsage) - 1)));
   }
   EXPECT_FALSE(fs::exists(folder / "a.csv"));  // "?" as a pattern would have matched "a"
 }
@@ -788,7 +806,7 @@ TEST(Usage, SwitchesAreAnsweredInABoxOrOnARedirectedStandardOutputOnWindows) {
     const StartedOutcome dropped = RunStarted(folder, {argument}, Started::kDropped);
     EXPECT_EQ(dropped.status, 0) << argument;
     ASSERT_EQ(dropped.boxes.size(), 1u) << argument;
-    EXPECT_EQ(dropped.boxes[0].text, answer) << argument;
+    EXPECT_TRUE(Shows(dropped.boxes[0], answer)) << argument;
     EXPECT_EQ(dropped.boxes[0].icon, 0x40u) << argument;
     // Standard output to a file or a pipe, as a console program's answer: there alone, with
     // Windows line ends.

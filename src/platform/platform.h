@@ -58,7 +58,7 @@ void BeginFile(const std::string& inputName, std::size_t index, std::size_t coun
 CommandLine ReadCommandLine(int argc, char** argv);
 
 // The usage text of this platform's program: the usage line, and on Windows the lines that say
-// how files are dropped on it and what --ports does in a shortcut's target. Never fails.
+// how files are dropped on it and what the switches do in a shortcut's target. Never fails.
 std::string UsageText();
 
 // Where this platform's user gives a switch, for advice that names one: nothing where it is

@@ -102,8 +102,10 @@ std::string UsageText() {
   return "usage: Tarnwick.exe filename.s4p\n"
          "Drop one or more .s4p files on Tarnwick.exe or on a shortcut to it: each gets a .csv "
          "file beside it.\n"
-         "--ports A,B,C,D in a shortcut's target: " +
-         std::string(kPortsMeaning) + "; " + PortsDefault();
+         "In a shortcut's target or a console, before the names:\n"
+         "--ports A,B,C,D: " +
+         PortsExplained() + "\n--params LIST: " + std::string(kParamsMeaning) +
+         "\n--phase: " + std::string(kPhaseMeaning);
 }
 
 std::string_view SwitchPlace() {

@@ -321,6 +321,12 @@ inline constexpr std::string_view kPortsMeaning =
 // The explanation of --ports after its meaning: the pairs taken unless it is given. Never fails.
 inline std::string PortsDefault() { return PortsValue(kDefaultPorts) + " unless given"; }
 
+// --ports explained as the help and the usage give it: its meaning, the pairs taken unless it is
+// given, and that it may be given again. Never fails.
+inline std::string PortsExplained() {
+  return std::string(kPortsMeaning) + "; " + PortsDefault() + "; again for more pairings";
+}
+
 // SDD21 as messages name what the run reads for it: "(S21 - S41 - S23 + S43) / 2" of the first
 // pairs of single-ended data, or "SDD21, S31 of the file," where a mixed-mode file's element is
 // read for SDD21, or "SDD21" where a mixed-mode file's table holds no SDD21. Never fails.

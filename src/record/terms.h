@@ -22,6 +22,11 @@ struct Term {
 };
 
 inline constexpr Term kSdd21{};
+
+// What --params LIST and --phase ask for, as the help and the usage explain them.
+inline constexpr std::string_view kParamsMeaning =
+    "the mixed-mode terms of each pairing, such as SDD21,SDD11,SCD21; SDD21 unless given";
+inline constexpr std::string_view kPhaseMeaning = "each term's phase in degrees after its level";
 inline constexpr int kTermCount = 16;
 
 // Term `index` (0-15) in the order SDD11, SDD12, SDD21, SDD22, SDC11 ... SDC22, SCD11 ...

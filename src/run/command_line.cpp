@@ -222,12 +222,9 @@ Request ReadRequest(const CommandLine& commandLine, const NameLookup& lookup) {
                        "\nWrites the differential insertion loss SDD21 of each four-port "
                        "Touchstone file into a .csv file beside it.\n"
                        "--ports A,B,C,D  " +
-                       std::string(kPortsMeaning) + "; " + PortsDefault() +
-                       "; again for more pairings\n"
-                       "--params LIST    the mixed-mode terms of each pairing, such as "
-                       "SDD21,SDD11,SCD21; SDD21 unless given\n"
-                       "--phase          each term's phase in degrees after its level\n"
-                       "--               ends the switches: every argument after it is a name",
+                       PortsExplained() + "\n--params LIST    " + std::string(kParamsMeaning) +
+                       "\n--phase          " + std::string(kPhaseMeaning) +
+                       "\n--               ends the switches: every argument after it is a name",
                    0);
     }
     if (only == "--version") return Shown(Answer::kInformation, "tarnwick " TARNWICK_VERSION, 0);
