@@ -174,6 +174,12 @@ TEST(UsableCores, FollowTheAffinityAndStartNoWorkersOnOneCore) {
   EXPECT_GE(UsableCores(), 1u);
   EXPECT_LE(UsableCores(), 2u);
   EXPECT_EQ(PipelineShapeFor(kLarge).workers, UsableCores() == 2 ? 2 : 0);
+  // Records of 400 KiB: two workers' blocks of 1 MiB would hold two, one worker's hold three.
+  const PipelineShape large = PipelineShapeFor(kLarge, 1, std::size_t{400} << 10);
+  EXPECT_EQ(large.workers, UsableCores() == 2 ? 1 : 0);
+  if (large.workers == 1) {
+    EXPECT_GE(large.blockBytes, std::size_t{1200} << 10);
+  }
   ASSERT_TRUE(RunOnFirstCores(1));
   EXPECT_EQ(UsableCores(), 1u);
   EXPECT_EQ(PipelineShapeFor(kLarge).workers, 0);

@@ -613,7 +613,13 @@ TEST(ConsumeInput, ReadsTouchstoneTwoKeywords) {
        "failure 20: unsupported file: board.s4p line 1: Touchstone version "
        "\"1.1\" cannot be read; versions 1, 2.0 and 2.1 can"},
       {"[Version] 2.0\n[Number of Ports] 2\n",
-       "failure 20: unsupported file: board.s4p line 2: the file describes 2 ports; Tarnwick "
+       "failure 20: unsupported file: board.s4p line 2: a two-port file; Tarnwick needs four "
+       "ports or more"},
+      {"[Version] 2.0\n[Number of Ports] 1\n",
+       "failure 20: unsupported file: board.s4p line 2: a one-port file; Tarnwick needs four "
+       "ports or more"},
+      {"[Version] 2.0\n[Number of Ports] 0\n",
+       "failure 20: unsupported file: board.s4p line 2: the file describes 0 ports; Tarnwick "
        "needs four ports or more"},
       {"[Version] 2.0\n[Number of Ports] 100\n",
        "failure 20: unsupported file: board.s4p line 2: the file describes 100 ports; Tarnwick "

@@ -19,7 +19,8 @@ namespace {
 // Whether two tables hold the same bits in every cell.
 bool SameCells(const SParamTable& a, const SParamTable& b) {
   return std::memcmp(a.cell, b.cell, sizeof a.cell) == 0 && a.wide.size() == b.wide.size() &&
-         std::memcmp(a.wide.data(), b.wide.data(), a.wide.size() * sizeof(TableCell)) == 0;
+         (a.wide.empty() ||
+          std::memcmp(a.wide.data(), b.wide.data(), a.wide.size() * sizeof(TableCell)) == 0);
 }
 
 TEST(ClassifyLine, SortsLinesByTheirFirstCharacterAndContent) {

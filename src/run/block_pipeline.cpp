@@ -150,7 +150,7 @@ struct Feed {
 
 }  // namespace
 
-PipelineShape PipelineShapeFor(std::uint64_t inputBytes, unsigned shares) {
+PipelineShape PipelineShapeFor(std::uint64_t inputBytes, unsigned shares, std::size_t recordBytes) {
   // Read in turn, one mebibyte keeps the kernel's copy cheap. Read ahead, the blocks held at once
   // take a few: large blocks keep the hand-overs between the threads, and the lines around a
   // block's edges that the calling thread reads itself, few.
@@ -163,10 +163,12 @@ PipelineShape PipelineShapeFor(std::uint64_t inputBytes, unsigned shares) {
   if (cores < 2 || (inputBytes != 0 && inputBytes <= kTurnBytes)) {
     return {std::max(kTurnBytes / share / kPage * kPage, kPage), 0};
   }
-  const unsigned workers = std::min(cores, kMostWorkers);
   const std::size_t held = kHeldBytes / share;
-  return {std::max(held / SlotsOf({0, static_cast<int>(workers)}) / kPage * kPage, kPage),
-          static_cast<int>(workers)};
+  // A run is two whole records in a block, and the records that its ends cut are read in turn:
+  // blocks of a few records keep most of them for the workers.
+  int workers = static_cast<int>(std::min(cores, kMostWorkers));
+  while (workers > 1 && held / SlotsOf({0, workers}) < 3 * recordBytes) --workers;
+  return {std::max(held / SlotsOf({0, workers}) / kPage * kPage, kPage), workers};
 }
 
 std::size_t SlotsOf(PipelineShape shape) {

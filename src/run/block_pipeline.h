@@ -21,8 +21,10 @@ struct PipelineShape {
 // process may run on, up to eight, sharing a few mebibytes of blocks; none for an input of a
 // mebibyte or less or a process that may use one core, which read one mebibyte at a time.
 // The blocks take one `shares`-th of those mebibytes (1 or more), leaving the rest to what is
-// made of them. Never fails.
-PipelineShape PipelineShapeFor(std::uint64_t inputBytes, unsigned shares = 1);
+// made of them. Where blocks for every worker would hold fewer than three records of about
+// `recordBytes` each, fewer workers take larger blocks, one at least. Never fails.
+PipelineShape PipelineShapeFor(std::uint64_t inputBytes, unsigned shares = 1,
+                               std::size_t recordBytes = 0);
 
 // The blocks held at once, each in a slot numbered from 0: two for each worker and two more, or 1
 // with no worker. Never fails.

@@ -24,6 +24,13 @@ int AppendRecordRow(const ReaderState& reader, std::string& out);
 // room for rows as the blocks take. Never fails.
 unsigned ReadAheadShares(const Pairing& pairing);
 
+// About how many bytes a record of a file of `ports` ports takes: 2N² values of 16 bytes, with
+// their separators, as simulators and analysers write them (13 to 21 in the real files). Never
+// fails.
+constexpr std::size_t RecordBytesAbout(int ports) {
+  return 32 * std::size_t(ports) * std::size_t(ports);
+}
+
 // What a note says of a cell left empty: the column's name and the record's frequency in hertz,
 // "SDC21 at 1000000000 Hz". Never fails.
 std::string EmptyCellText(const ReaderState& reader, int column);

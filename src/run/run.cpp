@@ -93,7 +93,9 @@ void ReadRows(RunState& state, const InputFile& input, PendingResult& result) {
     };
   }
   const std::uint64_t bytesRead = ConsumeBlocks(
-      state, PipelineShapeFor(input.opened.size, ReadAheadShares(state.reader.settings.pairing)),
+      state,
+      PipelineShapeFor(input.opened.size, ReadAheadShares(state.reader.settings.pairing),
+                       RecordBytesAbout(state.reader.settings.ports)),
       std::move(reads), [&] {
         if (state.out.size() >= kFlushBytes) WriteRows(state.out, result);
       });

@@ -37,7 +37,8 @@ std::optional<RunFailure> ConvertStandardInput(RunState& state) {
       };
       ConsumeBlocks(
           state,
-          PipelineShapeFor(StampOf(input).size, ReadAheadShares(state.reader.settings.pairing)),
+          PipelineShapeFor(StampOf(input).size, ReadAheadShares(state.reader.settings.pairing),
+                           RecordBytesAbout(state.reader.settings.ports)),
           std::move(reads), [&] {
             if (state.out.size() >= kFlushBytes) WriteOutputRows(state.out);
           });

@@ -265,6 +265,11 @@ void ApplyKeyword(ReaderState& state, const Keyword& keyword) {
     state.settings.rowsFlow = true;
   } else if (is("number of ports")) {
     const std::int64_t ports = ReadCount(argument, "Number of Ports");
+    if (ports >= 1 && ports < 4) {
+      // As a name's ".s2p" is refused: "a one-port file".
+      Fail(FailureCode::kUnsupportedFile,
+           PortsFile(static_cast<int>(ports)) + "; Tarnwick needs four ports or more");
+    }
     if (ports < 4 || ports > kMaxPorts) {
       Fail(FailureCode::kUnsupportedFile, "the file describes " + std::to_string(ports) +
                                               " ports; Tarnwick needs " +
