@@ -186,6 +186,41 @@ TEST(ReadRequest, TellsWhatEachArgumentListAsksFor) {
   }
 }
 
+TEST(ReadRequest, BoundsTheColumnsOfATable) {
+  // `pairings` pairings of ports 1 to 20, each with --phase: two columns a pairing.
+  const auto ask = [](std::size_t pairings) {
+    CommandLine commandLine{"--phase", {"--phase"}};
+    std::size_t given = 0;
+    for (int a = 1; a <= 20 && given < pairings; ++a) {
+      for (int b = 1; b <= 20 && given < pairings; ++b) {
+        for (int c = 1; c <= 20 && given < pairings; ++c) {
+          if (a == b || a == c || b == c) continue;
+          int d = 1;
+          while (d == a || d == b || d == c) ++d;
+          const std::string value = std::to_string(a) + "," + std::to_string(b) + "," +
+                                    std::to_string(c) + "," + std::to_string(d);
+          commandLine.arguments.insert(commandLine.arguments.end(), {"--ports", value});
+          commandLine.text += " --ports " + value;
+          ++given;
+        }
+      }
+    }
+    commandLine.arguments.push_back("a.s4p");
+    commandLine.text += " a.s4p";
+    return ReadRequest(commandLine, FolderHolding({}));
+  };
+  const Request most = ask(kMaxColumns / 2);
+  EXPECT_EQ(most.answer, Answer::kConvert);
+  EXPECT_EQ(ColumnCount(most.table), kMaxColumns);
+  const Request beyond = ask(kMaxColumns / 2 + 1);
+  EXPECT_EQ(beyond.answer, Answer::kSwitchFailure);
+  EXPECT_EQ(beyond.status, kUsageStatus);
+  EXPECT_EQ(beyond.text, "--ports, --params and --phase ask for " +
+                             std::to_string(kMaxColumns + 2) + " columns; a table holds " +
+                             std::to_string(kMaxColumns) +
+                             " at most: convert again for the others");
+}
+
 TEST(ReadRequest, SaysWhetherThePairsWereNamed) {
   // A file of more than four ports has no default pairing.
   const std::pair<std::vector<std::string>, bool> cases[] = {

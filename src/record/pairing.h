@@ -73,6 +73,16 @@ struct TableRequest {
   friend bool operator==(const TableRequest&, const TableRequest&) = default;
 };
 
+// The most columns after the frequency that one table may have: the terms of every pairing,
+// with their phases. Each column holds buffers on every worker, and a run keeps well under
+// 16 MiB up to about four times as many.
+inline constexpr std::size_t kMaxColumns = 8192;
+
+// How many columns after the frequency `table` asks for. Never fails.
+inline std::size_t ColumnCount(const TableRequest& table) {
+  return table.pairings.size() * table.terms.size() * (table.phase ? 2 : 1);
+}
+
 // Each port 0 to kMaxPorts in its own place.
 using PortMap = std::array<std::int8_t, kMaxPorts + 1>;
 constexpr PortMap kEveryPortInPlace = [] {

@@ -162,6 +162,12 @@ Switches ReadSwitches(const CommandLine& commandLine, const NameLookup& lookup) 
   }
   switches.portsGiven = !table.pairings.empty();
   if (table.pairings.empty()) table.pairings.push_back(kDefaultPorts);
+  if (ColumnCount(table) > kMaxColumns) {
+    switches.problem = "--ports, --params and --phase ask for " +
+                       std::to_string(ColumnCount(table)) + " columns; a table holds " +
+                       std::to_string(kMaxColumns) + " at most: convert again for the others";
+    return switches;
+  }
   switches.names.arguments.assign(arguments.begin() + static_cast<std::ptrdiff_t>(at),
                                   arguments.end());
   switches.names.text.clear();
