@@ -54,8 +54,9 @@ TEST(ReadRequest, TellsWhatEachArgumentListAsksFor) {
 #else
   const Request help = {Answer::kInformation,
                         usage +
-                            "\nWrites the differential insertion loss SDD21 of each four-port "
-                            "Touchstone file into a .csv file beside it.\n--ports A,B,C,D  the "
+                            "\nWrites the differential insertion loss SDD21, or the terms "
+                            "--params names, of each Touchstone file of 4 to 99 ports into a "
+                            ".csv file beside it.\n--ports A,B,C,D  the "
                             "input pair A (+), B (-) and the output pair C (+), D (-); 1,3,2,4 "
                             "unless given; again for more pairings\n--params LIST    the "
                             "mixed-mode terms of each pairing, such as SDD21,SDD11,SCD21; SDD21 "

@@ -1,4 +1,4 @@
-// Differential insertion loss and the other mixed-mode terms of a four-port record.
+// Differential insertion loss and the other mixed-mode terms of a record of four ports or more.
 #pragma once
 
 #include <cstddef>

@@ -1,4 +1,5 @@
-// One frequency point's four-port record as the reader fills it and SDD21 reads it.
+// One frequency point's record, of four ports or more, as the reader fills it and the terms
+// read it.
 #pragma once
 
 #include <array>

@@ -225,8 +225,10 @@ Request ReadRequest(const CommandLine& commandLine, const NameLookup& lookup) {
     if (only == "-h" || only == "--help") {
       return Shown(Answer::kInformation,
                    std::string(UsageText()) +
-                       "\nWrites the differential insertion loss SDD21 of each four-port "
-                       "Touchstone file into a .csv file beside it.\n"
+                       "\nWrites the differential insertion loss SDD21, or the terms --params "
+                       "names, of each Touchstone file of 4 to " +
+                       std::to_string(kMaxPorts) +
+                       " ports into a .csv file beside it.\n"
                        "--ports A,B,C,D  " +
                        PortsExplained() + "\n--params LIST    " + std::string(kParamsMeaning) +
                        "\n--phase          " + std::string(kPhaseMeaning) +

@@ -1,5 +1,6 @@
-// tarnwick: converts a four-port Touchstone file (.s4p) into a table of the differential
-// insertion loss SDD21 in decibels, written beside it as a .csv file.
+// tarnwick: converts a Touchstone file of 4 to 99 ports (.s4p, .s8p ...) into a table of the
+// differential insertion loss SDD21 in decibels, or of the mixed-mode terms and pairings the
+// switches ask for, written beside it as a .csv file.
 //
 // Exit status:
 //   0      every input was converted (or help or the version was shown)
