@@ -335,6 +335,37 @@ TEST(ComputeTerm, LeavesAZeroTermOtherThanSdd21WithoutAValue) {
             "may be S31 and S42 (ports 1-2 in, 3-4 out), which this pairing reads as isolation");
 }
 
+TEST(ComputeTerm, GivesATinyTermItsLevel) {
+  // SCC21 alone, of S21 and S43 (the others zero): half their sum, whose squares underflow
+  // below about 1e-154, and a mixed-mode file's own element of the same value.
+  struct Case {
+    double s21, s43;
+    const char* db;
+    const char* degrees;
+  };
+  const Case cases[] = {
+      {1e-150, 0, "-3006.02059991328", "0"},
+      {1e-170, 0, "-3406.02059991328", "0"},
+      {-1e-170, 0, "-3406.02059991328", "180"},
+      {1e-160, 1e-160, "-3200", "0"},
+      {0x1p-1074, 0x1p-1074, "-6466.12430686232", "0"},
+  };
+  for (const Case& c : cases) {
+    SParamTable table;
+    Set(table, 2, 1, c.s21, 0);
+    Set(table, 4, 3, c.s43, 0);
+    const TableRequest request{{kDefaultPorts}, {TermAt(14)}, true};
+    const TermValue value =
+        TermsOf(table, DataFormat::kRealImaginary, SingleEndedPairing(request)).front();
+    EXPECT_EQ(Printed(value.db), c.db) << c.s21;
+    EXPECT_EQ(Printed(value.degrees), c.degrees) << c.s21;
+    SParamTable own;
+    Set(own, 3, 1, (c.s21 + c.s43) / 2, 0);
+    const Pairing file = MixedModePairing(SingleEndedPairing(request), {ElementOf(3, 1)}, {false});
+    EXPECT_EQ(Printed(TermsOf(own, DataFormat::kRealImaginary, file).front().db), c.db) << c.s21;
+  }
+}
+
 // A mixed-mode file's own element: the level and the angle as the file holds them, the angle
 // moved into (-180, 180], and turned by half a turn where the pair is of the other polarity.
 TEST(ComputeTerm, GivesAMixedModeFilesOwnAngle) {

@@ -173,6 +173,21 @@ double MagnitudeOf(Complex value) {
   return std::sqrt(sum);
 }
 
+// |value| in decibels, `value` not zero; fails when its square overflows. Where the squares
+// underflow the parts are first scaled by 2^600, which is exact, and its decibels taken away;
+// every other value gives what MagnitudeOf and Decibels give.
+double LevelOf(Complex value) {
+  const double re2 = value.re * value.re;
+  const double im2 = value.im * value.im;
+  const double sum = re2 + im2;
+  CheckSquare(sum);
+  if (sum >= std::numeric_limits<double>::min()) return Decibels(std::sqrt(sum));
+  constexpr double kScale = 0x1p600;
+  const double re = value.re * kScale;
+  const double im = value.im * kScale;
+  return ((NaturalLog(std::sqrt(re * re + im * im)) - 600 * std::log(2.0)) / std::log(10.0)) * 20;
+}
+
 // SDD21 of the pairs `p`, summed from the elements `terms` whose values are `t`, is zero. Where
 // all four are zero the pairs may be the other way's, whose through paths these pairs read as
 // isolation.
@@ -264,9 +279,8 @@ TermValue OwnElementTerm(Rows table, DataFormat format, const Pairing& pairing, 
       return {Decibels(std::fabs(a)), negative != (a < 0) ? HalfTurned(angle) : angle};
     }
     case DataFormat::kRealImaginary: {
-      const double m = MagnitudeOf({a, b});
-      if (m == 0) break;
-      return {Decibels(m),
+      if (a == 0 && b == 0) break;
+      return {LevelOf({a, b}),
               pairing.phase ? PhaseOf(negative ? Complex{-a, -b} : Complex{a, b}) : kNoValue};
     }
     case DataFormat::kUnknown:
@@ -341,13 +355,15 @@ TermValue TermOf(Rows table, const ElementValues& values, DataFormat format, con
   if (!std::isfinite(value.re) || !std::isfinite(value.im)) {
     FailSumOverflow(pairing, column.elements);
   }
-  const double m = MagnitudeOf(value);
-  if (m == 0) {
-    if (zeroFails) FailSdd21Zero(pairing, t, column.elements, column.ports, format);
-    return {kNoValue, kNoValue};
-  }
   // atan2 is a tenth of a wide row's time: only a phase asked for is computed.
-  return {Decibels(m), pairing.phase ? PhaseOf(value) : kNoValue};
+  if (zeroFails) {
+    // The first pairing's SDD21 as its table has always given it, and its failure on zero.
+    const double m = MagnitudeOf(value);
+    if (m == 0) FailSdd21Zero(pairing, t, column.elements, column.ports, format);
+    return {Decibels(m), pairing.phase ? PhaseOf(value) : kNoValue};
+  }
+  if (IsZero(value)) return {kNoValue, kNoValue};
+  return {LevelOf(value), pairing.phase ? PhaseOf(value) : kNoValue};
 }
 
 }  // namespace
