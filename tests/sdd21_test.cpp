@@ -366,6 +366,40 @@ TEST(ComputeTerm, GivesATinyTermItsLevel) {
   }
 }
 
+TEST(ComputeTerm, NamesTheTermWhoseSquareOverflows) {
+  // S21 = 1e300 alone: SCC21 is half of it, whose square is beyond the double range.
+  SParamTable table;
+  Set(table, 2, 1, 1e300, 0);
+  SParamTable own;
+  Set(own, 3, 1, 1e300, 0);
+  struct Case {
+    TableRequest request;
+    bool mixedMode;
+    const char* detail;
+  };
+  const Case cases[] = {
+      {{{kDefaultPorts}, {TermAt(14)}}, false, "the square of SCC21 is beyond the double range"},
+      {{{kDefaultPorts}, {TermAt(14)}}, true, "the square of SCC21 is beyond the double range"},
+      {{{kDefaultPorts, {1, 2, 3, 4}}, {TermAt(14)}},
+       false,
+       "the square of SCC21 1-3>2-4 is beyond the double range"},
+      // The first pairing's SDD21 keeps its words.
+      {{{kDefaultPorts}, {kSdd21, TermAt(14)}},
+       false,
+       "the square of the differential element is beyond the double range"},
+  };
+  for (const Case& c : cases) {
+    const Pairing single = SingleEndedPairing(c.request);
+    const Pairing pairing =
+        c.mixedMode ? MixedModePairing(single, {ElementOf(3, 1)}, {false}) : single;
+    const auto failure =
+        FailureOf([&] { TermsOf(c.mixedMode ? own : table, DataFormat::kRealImaginary, pairing); });
+    ASSERT_TRUE(failure) << c.detail;
+    EXPECT_EQ(failure->code, FailureCode::kOverflow);
+    EXPECT_EQ(failure->detail, c.detail);
+  }
+}
+
 // A mixed-mode file's own element: the level and the angle as the file holds them, the angle
 // moved into (-180, 180], and turned by half a turn where the pair is of the other polarity.
 TEST(ComputeTerm, GivesAMixedModeFilesOwnAngle) {

@@ -173,14 +173,17 @@ double MagnitudeOf(Complex value) {
   return std::sqrt(sum);
 }
 
-// |value| in decibels, `value` not zero; fails when its square overflows. Where the squares
-// underflow the parts are first scaled by 2^600, which is exact, and its decibels taken away;
-// every other value gives what MagnitudeOf and Decibels give.
-double LevelOf(Complex value) {
+// |value| of `column` in decibels, `value` not zero; fails naming the column when its square
+// overflows. Where the squares underflow the parts are first scaled by 2^600, which is exact,
+// and its decibels taken away; every other value gives what MagnitudeOf and Decibels give.
+double LevelOf(Complex value, const Pairing& pairing, const TermColumn& column) {
   const double re2 = value.re * value.re;
   const double im2 = value.im * value.im;
   const double sum = re2 + im2;
-  CheckSquare(sum);
+  if (std::isinf(sum)) {
+    Fail(FailureCode::kOverflow, "the square of " + ColumnName(column, pairing.severalPairings) +
+                                     " is beyond the double range");
+  }
   if (sum >= std::numeric_limits<double>::min()) return Decibels(std::sqrt(sum));
   constexpr double kScale = 0x1p600;
   const double re = value.re * kScale;
@@ -250,12 +253,14 @@ double HalfTurned(double degrees) {
 
 constexpr double kNoValue = std::numeric_limits<double>::quiet_NaN();
 
-// A mixed-mode file's own element as a term: its magnitude in decibels (in DB the level
-// written) and its angle (in MA and DB the angle written, normalised), its sign turned where
-// `negative`; failing where `zeroFails` and it is zero.
+// A mixed-mode file's own element of `column` as a term: its magnitude in decibels (in DB the
+// level written) and its angle (in MA and DB the angle written, normalised), its sign turned
+// where the column is negative; failing where `zeroFails` and it is zero.
 template <class Rows>
-TermValue OwnElementTerm(Rows table, DataFormat format, const Pairing& pairing, Element element,
-                         bool negative, bool zeroFails) {
+TermValue OwnElementTerm(Rows table, DataFormat format, const Pairing& pairing,
+                         const TermColumn& column, bool zeroFails) {
+  const Element element = column.elements[0];
+  const bool negative = column.negative[0];
   const double a = table[element.row][element.column][1];
   const double b = table[element.row][element.column][2];
   if (zeroFails) {
@@ -280,7 +285,7 @@ TermValue OwnElementTerm(Rows table, DataFormat format, const Pairing& pairing, 
     }
     case DataFormat::kRealImaginary: {
       if (a == 0 && b == 0) break;
-      return {LevelOf({a, b}),
+      return {LevelOf({a, b}, pairing, column),
               pairing.phase ? PhaseOf(negative ? Complex{-a, -b} : Complex{a, b}) : kNoValue};
     }
     case DataFormat::kUnknown:
@@ -336,8 +341,7 @@ TermValue TermOf(Rows table, const ElementValues& values, DataFormat format, con
                  const TermColumn& column) {
   const bool zeroFails = ZeroFails(pairing, column);
   if (pairing.mixedMode) {
-    TermValue own =
-        OwnElementTerm(table, format, pairing, column.elements[0], column.negative[0], zeroFails);
+    TermValue own = OwnElementTerm(table, format, pairing, column, zeroFails);
     if (!pairing.phase) own.degrees = kNoValue;
     return own;
   }
@@ -363,7 +367,7 @@ TermValue TermOf(Rows table, const ElementValues& values, DataFormat format, con
     return {Decibels(m), pairing.phase ? PhaseOf(value) : kNoValue};
   }
   if (IsZero(value)) return {kNoValue, kNoValue};
-  return {LevelOf(value), pairing.phase ? PhaseOf(value) : kNoValue};
+  return {LevelOf(value, pairing, column), pairing.phase ? PhaseOf(value) : kNoValue};
 }
 
 }  // namespace

@@ -301,6 +301,17 @@ inline const Pairing kDefaultPairing = SingleEndedPairing(kDefaultPorts);
 // A port as messages write it: "3", "12". Never fails.
 inline std::string PortName(int port) { return std::to_string(port); }
 
+// The name of `column` without its unit: "SDD11", or with its ports where several pairings stand,
+// "SDD21 1-3>2-4". Never fails.
+inline std::string ColumnName(const TermColumn& column, bool severalPairings) {
+  std::string name = TermName(column.term);
+  if (severalPairings) {
+    const Ports p = column.ports;
+    name += " " + PortName(p.a) + "-" + PortName(p.b) + ">" + PortName(p.c) + "-" + PortName(p.d);
+  }
+  return name;
+}
+
 // An element of the file, row and column its ports, as messages write it: "S31", or with a
 // comma where a port has two digits, "S12,3". Never fails.
 inline std::string ElementName(Element element) {

@@ -41,15 +41,6 @@ void WriteHeader(std::string& out, const Pairing& pairing) {
   out += "\r\n";
 }
 
-std::string ColumnName(const TermColumn& column, bool severalPairings) {
-  std::string name = TermName(column.term);
-  if (severalPairings) {
-    const Ports p = column.ports;
-    name += " " + PortName(p.a) + "-" + PortName(p.b) + ">" + PortName(p.c) + "-" + PortName(p.d);
-  }
-  return name;
-}
-
 char* WriteCell(char* to, double value) {
   *to++ = ',';
   return value == value ? WriteNumber(to, value) : to;

@@ -21,10 +21,6 @@ void WriteHeader(std::string& out);
 // "SDD11(deg)", with its ports where several pairings stand: "SDD21 1-3>2-4 (db)". Never fails.
 void WriteHeader(std::string& out, const Pairing& pairing);
 
-// The name of `column` without its unit: "SDD11", or with its ports where several pairings stand,
-// "SDD21 1-3>2-4". Never fails.
-std::string ColumnName(const TermColumn& column, bool severalPairings);
-
 // Appends one row, frequency and SDD21 as bare numbers, with CR LF. Never fails.
 void WriteRow(std::string& out, double frequencyHz, double sdd21Db);
 
