@@ -57,6 +57,32 @@ TEST(ClassifyLine, SortsLinesByTheirFirstCharacterAndContent) {
   for (const Case& c : cases) EXPECT_EQ(ClassifyLine(c.line), c.kind) << '"' << c.line << '"';
 }
 
+TEST(UnequalReferencesFailure, NamesWhatTheTableReads) {
+  struct Case {
+    TableRequest request;
+    const char* read;
+  };
+  const Case cases[] = {
+      {{{kDefaultPorts}, {kSdd21}},
+       "(S21 - S41 - S23 + S43) / 2 is the differential insertion loss"},
+      {{{kDefaultPorts}, {TermAt(8), kSdd21}},
+       "(S21 - S41 - S23 + S43) / 2 is the differential insertion loss"},
+      {{{kDefaultPorts}, {TermAt(8)}}, "SCD11 is a mixed-mode term"},
+      {{{kDefaultPorts}, {TermAt(8), TermAt(0)}},
+       "SCD11 and the other terms asked for are mixed-mode terms"},
+      {{{{1, 2, 3, 4}, kDefaultPorts}, {TermAt(8)}},
+       "SCD11 1-2>3-4 and the other terms asked for are mixed-mode terms"},
+  };
+  for (const Case& c : cases) {
+    ReaderState state;
+    state.declared.unequalReferences = "50, 75, 50, 50";
+    state.settings.pairing = SingleEndedPairing(c.request);
+    EXPECT_EQ(UnequalReferencesFailure(state).detail,
+              std::string("the ports' reference impedances differ (50, 75, 50, 50 ohms); ") +
+                  c.read + " only when all four ports share one reference impedance");
+  }
+}
+
 TEST(ApplyOptionLine, TakesUnitAndFormat) {
   struct Case {
     const char* line;

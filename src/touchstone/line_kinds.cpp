@@ -1,5 +1,6 @@
 #include "touchstone/line_kinds.h"
 
+#include <algorithm>
 #include <charconv>
 #include <system_error>
 #include <utility>
@@ -344,11 +345,22 @@ void ApplyKeywordLine(ReaderState& state, std::string_view line) {
 }
 
 RunFailure UnequalReferencesFailure(const ReaderState& state) {
+  const Pairing& pairing = state.settings.pairing;
+  const bool holdsSdd21 =
+      std::any_of(pairing.columns.begin(), pairing.columns.end(),
+                  [&](const TermColumn& column) { return ZeroFails(pairing, column); });
+  std::string read;
+  if (holdsSdd21 || pairing.columns.empty()) {
+    read = Sdd21Words(pairing) + " is the differential insertion loss";
+  } else {
+    read = ColumnName(pairing.columns.front(), pairing.severalPairings) +
+           (pairing.columns.size() == 1 ? " is a mixed-mode term"
+                                        : " and the other terms asked for are mixed-mode terms");
+  }
   return {
       FailureCode::kUnsupportedFile,
       "the ports' reference impedances differ (" + state.declared.unequalReferences + " ohms); " +
-          Sdd21Words(state.settings.pairing) +
-          " is the differential insertion loss only when all " +
+          read + " only when all " +
           (state.settings.ports == 4 ? std::string("four") : std::to_string(state.settings.ports)) +
           " ports share one reference impedance",
       {}};

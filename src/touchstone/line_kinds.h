@@ -61,7 +61,8 @@ void ApplyOptionLine(ReaderState& state, std::string_view line);
 void ApplyKeywordLine(ReaderState& state, std::string_view line);
 
 // The failure unsupported file of the [Reference] values that differ (declared.unequalReferences),
-// naming what SDD21 reads under the state's pairing, "(S21 - S41 - S23 + S43) / 2" by default.
+// naming what SDD21 reads under the state's pairing, "(S21 - S41 - S23 + S43) / 2" by default,
+// or where the table holds no first pairing's SDD21 its first term.
 // Never fails.
 RunFailure UnequalReferencesFailure(const ReaderState& state);
 
