@@ -1002,11 +1002,12 @@ TEST(ConsumeInput, NamesTheElementsThatThePairingReadsInEveryMessage) {
             "failure 20: unsupported file: board.s4p line 8: the ports' reference impedances "
             "differ (50, 75, 50, 50 ohms); SDD21, S31 of the file," +
                 referenceEnd);
+  // Without one, the term read.
   terms.terms = {scd21};
   EXPECT_EQ(ConvertTable(mixed + unequal, terms),
             "failure 20: unsupported file: board.s4p line 8: the ports' reference impedances "
-            "differ (50, 75, 50, 50 ohms); SDD21" +
-                referenceEnd);
+            "differ (50, 75, 50, 50 ohms); SCD21 is a mixed-mode term only when all four ports "
+            "share one reference impedance");
 }
 
 }  // namespace
