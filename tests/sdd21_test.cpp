@@ -383,10 +383,6 @@ TEST(ComputeTerm, NamesTheTermWhoseSquareOverflows) {
       {{{kDefaultPorts, {1, 2, 3, 4}}, {TermAt(14)}},
        false,
        "the square of SCC21 1-3>2-4 is beyond the double range"},
-      // The first pairing's SDD21 keeps its words.
-      {{{kDefaultPorts}, {kSdd21, TermAt(14)}},
-       false,
-       "the square of the differential element is beyond the double range"},
   };
   for (const Case& c : cases) {
     const Pairing single = SingleEndedPairing(c.request);
@@ -398,6 +394,13 @@ TEST(ComputeTerm, NamesTheTermWhoseSquareOverflows) {
     EXPECT_EQ(failure->code, FailureCode::kOverflow);
     EXPECT_EQ(failure->detail, c.detail);
   }
+  // The first pairing's SDD21 keeps its words.
+  const auto sdd21 = FailureOf([&] {
+    TermsOf(table, DataFormat::kRealImaginary,
+            SingleEndedPairing(TableRequest{{kDefaultPorts}, {kSdd21, TermAt(14)}}));
+  });
+  ASSERT_TRUE(sdd21);
+  EXPECT_EQ(sdd21->detail, "the square of the differential element is beyond the double range");
 }
 
 // A mixed-mode file's own element: the level and the angle as the file holds them, the angle
