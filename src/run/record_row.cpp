@@ -186,14 +186,20 @@ Note PortNumberingNote(const ReaderState& reader, std::string_view inputName) {
   const Ports p = pairing.ports;
   const std::string crossed1 = ElementName(pairing, pairing.crossed[0]);
   const std::string crossed2 = ElementName(pairing, pairing.crossed[1]);
+  const bool holdsSdd21 =
+      std::any_of(pairing.columns.begin(), pairing.columns.end(),
+                  [&](const TermColumn& column) { return ZeroFails(pairing, column); });
+  const std::string advice = holdsSdd21 || pairing.columns.empty()
+                                 ? "so this SDD21 is a coupling value: " + SwitchAdvice(p)
+                                 : "so these pairs are not one at each end: convert again with " +
+                                       PortsSwitch(OtherWay(p));
   return {std::string(inputName),
           "the through paths look like " + crossed1 + " and " + crossed2 + " (ports " +
               PortName(p.a) + " and " + PortName(p.c) + " at one end, " + PortName(p.b) + " and " +
               PortName(p.d) + " at the other); |" + crossed1 + "| + |" + crossed2 + "| is " +
               Figure(paths.crossed) + " against " + Figure(paths.expected) + " for |" +
               ElementName(pairing, pairing.through[0]) + "| + |" +
-              ElementName(pairing, pairing.through[1]) +
-              "| at the first point, so this SDD21 is a coupling value: " + SwitchAdvice(p)};
+              ElementName(pairing, pairing.through[1]) + "| at the first point, " + advice};
 }
 
 Note PortNumberingBrief(std::string_view inputName, Ports ports) {
