@@ -19,9 +19,10 @@ inline constexpr std::size_t kDeclaringCommentBytes = 1024;
 // and Sx): each term asked becomes the element whose row is the descriptor of its row's mode
 // and pair and whose column is that of its column's, a differential mode of either polarity
 // (the other one turns the element's sign), so SDD21 is the element of the output pair's and
-// the input pair's differential modes; in a file of more than four ports the table then holds the ports of the
-// elements taken. Throws RunFailure unsupported file when the descriptors are malformed, not as
-// many as the ports, or hold no element of a term asked, or when the keyword comes after data.
+// the input pair's differential modes; in a file of more than four ports the table then holds the
+// ports of the elements taken. Throws RunFailure unsupported file when the descriptors are
+// malformed, not as many as the ports, or hold no element of a term asked, or when the keyword
+// comes after data.
 void ApplyMixedModeOrder(ReaderState& state, std::string_view descriptors);
 
 // Reads a comment line before the first option line, `comment` being its text after the "!":
