@@ -140,7 +140,8 @@ bool FeedWideLine(ReaderState& state, std::string_view line) {
         FailBadNumber(number.status, std::string_view(field, static_cast<std::size_t>(p - field)));
       }
       kept[std::size_t(((row - 1) * ports + column - 1) * 2 + component - 1)] = number.value;
-      if (columnSlot != 0) record.table.Row(rowSlot)[columnSlot][component] = number.value;
+      if (columnSlot != 0)
+        record.table.Row(rowSlot)[columnSlot][std::size_t(component)] = number.value;
       continue;
     }
     const bool stored = columnSlot != 0;
@@ -151,7 +152,7 @@ bool FeedWideLine(ReaderState& state, std::string_view line) {
                       std::string_view(field, static_cast<std::size_t>(p - field)));
       }
       if (shape == NumberShape::kSmall) {
-        if (stored) record.table.Row(rowSlot)[columnSlot][component] = 0;
+        if (stored) record.table.Row(rowSlot)[columnSlot][std::size_t(component)] = 0;
         continue;
       }
       p = field;
@@ -160,7 +161,7 @@ bool FeedWideLine(ReaderState& state, std::string_view line) {
     if (number.status != NumberStatus::kOk) {
       FailBadNumber(number.status, std::string_view(field, static_cast<std::size_t>(p - field)));
     }
-    if (stored) record.table.Row(rowSlot)[columnSlot][component] = number.value;
+    if (stored) record.table.Row(rowSlot)[columnSlot][std::size_t(component)] = number.value;
   }
   if (firstLine && frequencyTaken) record.valuesPerLine = values;
   if (values == ValuesOnRow(matrix, row, ports)) {
@@ -219,7 +220,7 @@ bool FeedLine(ReaderState& state, std::string_view line) {
       values = 0;
     }
     const int column = FirstColumn(matrix, row) + values / 2;
-    double& cell = state.record.table.cell[row][column][values % 2 + 1];
+    double& cell = state.record.table.cell[row][column][std::size_t(values % 2 + 1)];
     ++values;
     if (!kEveryCell && !CellReachesSdd21(state.settings, row, column)) {
       const NumberShape shape = CheckNumberField(p, end);

@@ -132,7 +132,7 @@ PlainLine FeedPlainWideLine(ReaderState& state, const char* p, field::Text<true>
       const char* const field = p;
       const NumberShape shape = field::CheckField(p, text);
       if (shape == NumberShape::kSmall) {
-        if (stored) rowCells[columnSlot][component] = 0;
+        if (stored) rowCells[columnSlot][std::size_t(component)] = 0;
         continue;
       }
       if (shape == NumberShape::kNotANumber) return PlainLine::kNotPlain;
@@ -140,7 +140,7 @@ PlainLine FeedPlainWideLine(ReaderState& state, const char* p, field::Text<true>
     }
     const NumberResult number = field::ReadField(p, text);
     if (number.status != NumberStatus::kOk) return PlainLine::kNotPlain;
-    if (stored) rowCells[columnSlot][component] = number.value;
+    if (stored) rowCells[columnSlot][std::size_t(component)] = number.value;
   }
   const int lineValues = values - firstValue;
   // A line of no value is a blank or a comment, never plain.
