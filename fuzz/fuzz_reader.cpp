@@ -49,6 +49,15 @@ void Same(const Step& a, const Step& b) {
   if (std::memcmp(&a.value, &b.value, sizeof a.value) != 0) std::abort();
 }
 
+// The two tables' numbers, bit for bit: their cells, and the cells of a table grown past its
+// first ports; not the bytes of the whole struct, whose padding and vector are no numbers.
+bool SameCells(const tarnwick::SParamTable& a, const tarnwick::SParamTable& b) {
+  return std::memcmp(a.cell, b.cell, sizeof a.cell) == 0 && a.stride == b.stride &&
+         a.wide.size() == b.wide.size() &&
+         (a.wide.empty() ||
+          std::memcmp(a.wide.data(), b.wide.data(), a.wide.size() * sizeof a.wide[0]) == 0);
+}
+
 // `plain` as the fast path left it against `general` as the conversion's reader left it,
 // the frequency the fast path read included.
 bool SameReading(const tarnwick::ReaderState& plain, const tarnwick::ReaderState& general) {
@@ -62,7 +71,7 @@ bool SameReading(const tarnwick::ReaderState& plain, const tarnwick::ReaderState
   }
   return fast.lineInRecord == general.record.lineInRecord &&
          fast.frequencyText == general.record.frequencyText &&
-         std::memcmp(&fast.table, &general.record.table, sizeof fast.table) == 0;
+         SameCells(fast.table, general.record.table);
 }
 
 constexpr std::string_view kAfterLine = "\r\n12345678901234";
