@@ -346,35 +346,26 @@ TEST(ConsumeInput, ReadsThePairsNamedOnAFileNumberedEitherWay) {
       }
     }
   }
+  // The note on a point whose through paths are the other way's, read with `pairing`.
+  const auto otherWayNote = [](const Pairing& pairing) {
+    RunState state;
+    state.inputName = "board.s4p";
+    state.reader.settings.pairing = pairing;
+    ConsumeInput(state, NetworkPoint("# GHz S RI", false, "0.8 -0.3", "0.04 0.02", "0.01 -0.01"));
+    return FormatNote(state.note);
+  };
   // The other pairs' note names their elements and ends.
-  EXPECT_EQ(
-      [&] {
-        RunState state;
-        state.inputName = "board.s4p";
-        state.reader.settings.pairing = SingleEndedPairing(otherWay);
-        ConsumeInput(state,
-                     NetworkPoint("# GHz S RI", false, "0.8 -0.3", "0.04 0.02", "0.01 -0.01"));
-        return FormatNote(state.note);
-      }(),
-      "note: board.s4p: the through paths look like S21 and S43 (ports 1 and 3 at one end, "
-      "2 and 4 at the other); |S21| + |S43| is 1.71 against 0.0283 for |S31| + |S42| at "
-      "the first point, so this SDD21 is a coupling value: convert again with --ports "
-      "1,3,2,4 for the insertion loss");
+  EXPECT_EQ(otherWayNote(SingleEndedPairing(otherWay)),
+            "note: board.s4p: the through paths look like S21 and S43 (ports 1 and 3 at one end, "
+            "2 and 4 at the other); |S21| + |S43| is 1.71 against 0.0283 for |S31| + |S42| at "
+            "the first point, so this SDD21 is a coupling value: convert again with --ports "
+            "1,3,2,4 for the insertion loss");
   // A table without SDD21 is told of its pairs.
-  EXPECT_EQ(
-      [&] {
-        RunState state;
-        state.inputName = "board.s4p";
-        state.reader.settings.pairing =
-            SingleEndedPairing(TableRequest{{otherWay}, {TermAt(0), TermAt(15)}});
-        ConsumeInput(state,
-                     NetworkPoint("# GHz S RI", false, "0.8 -0.3", "0.04 0.02", "0.01 -0.01"));
-        return FormatNote(state.note);
-      }(),
-      "note: board.s4p: the through paths look like S21 and S43 (ports 1 and 3 at one end, "
-      "2 and 4 at the other); |S21| + |S43| is 1.71 against 0.0283 for |S31| + |S42| at "
-      "the first point, so these pairs are not one at each end: convert again with --ports "
-      "1,3,2,4");
+  EXPECT_EQ(otherWayNote(SingleEndedPairing(TableRequest{{otherWay}, {TermAt(0), TermAt(15)}})),
+            "note: board.s4p: the through paths look like S21 and S43 (ports 1 and 3 at one end, "
+            "2 and 4 at the other); |S21| + |S43| is 1.71 against 0.0283 for |S31| + |S42| at "
+            "the first point, so these pairs are not one at each end: convert again with --ports "
+            "1,3,2,4");
   // The failure box's brief note names the same switch.
   EXPECT_EQ(PortNumberingBrief("board.s4p", kDefaultPorts).file, "board.s4p");
   EXPECT_EQ(PortNumberingBrief("board.s4p", kDefaultPorts).text,
