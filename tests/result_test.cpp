@@ -49,6 +49,12 @@ TEST(DeriveResultName, KnowsThePlatformsFolderSeparators) {
 #endif
 }
 
+// What the writer of a row's many cells writes of `value`.
+std::string WrittenAsCell(double value) {
+  char text[kNumberRoom];
+  return {text, WriteCellNumber(text, value)};
+}
+
 TEST(WriteRow, WritesNumbersAsPrintfG15) {
   struct Case {
     double value;
@@ -75,6 +81,7 @@ TEST(WriteRow, WritesNumbersAsPrintfG15) {
     std::string out;
     AppendNumber(out, c.value);
     EXPECT_EQ(out, c.text);
+    EXPECT_EQ(WrittenAsCell(c.value), c.text);
   }
   std::string out;
   WriteHeader(out);
@@ -135,20 +142,11 @@ TEST(ReadTermName, TakesTheSixteenTermsInAnyCase) {
 TEST(WriteRow, AgreesWithPrintfAcrossTheRange) {
   std::mt19937_64 random(7);
   std::uniform_real_distribution<double> exponent(-9, 16);
-  std::vector<double> values = {1e-8,
-                                1e-5,
-                                1e-4,
-                                9.99999999999999e-5,
-                                0.00099999999999999995,
-                                9.999999999999995,
-                                99.99999999999995,
-                                999999999999999.9,
-                                1e15 - 0.0625,
-                                123456789012345.5,
-                                2.5,
-                                0.125,
-                                1.0,
-                                10.0};
+  std::vector<double> values = {1e-8, 1e-5, 1e-4, 9.99999999999999e-5, 0.00099999999999999995,
+                                9.999999999999995, 99.99999999999995, 999999999999999.9,
+                                1e15 - 0.0625, 123456789012345.5, 2.5, 0.125, 1.0, 10.0,
+                                // The nearest doubles to 10^-6 and 10^-7 are below them.
+                                1e-6, 1e-7, std::nextafter(1e-6, 1.0), std::nextafter(1e-7, 0.0)};
   for (int i = 0; i < 1'000'000; ++i) {
     const double magnitude = std::pow(10.0, exponent(random));
     values.push_back((random() & 1) ? -magnitude : magnitude);
@@ -159,6 +157,24 @@ TEST(WriteRow, AgreesWithPrintfAcrossTheRange) {
     std::string got;
     AppendNumber(got, value);
     ASSERT_EQ(got, expected) << value;
+    ASSERT_EQ(WrittenAsCell(value), expected) << value;
+  }
+}
+
+// The digits are made four at a time: every group of four in each place, through the path of
+// numbers that are not whole (a negative whole number takes it, its digits exact).
+TEST(WriteRow, WritesEveryGroupOfFourDigitsInEachPlace) {
+  char expected[64];
+  for (int g = 0; g < 10'000; ++g) {
+    const double group = g;
+    for (const double value : {-(1234e11 + group * 1e7 + group * 1e3 + g % 1000),
+                               -((1000 + g % 9000) * 1e11 + group * 1e3)}) {
+      std::snprintf(expected, sizeof expected, "%.15g", value);
+      std::string got;
+      AppendNumber(got, value);
+      ASSERT_EQ(got, expected) << value;
+      ASSERT_EQ(WrittenAsCell(value), expected) << value;
+    }
   }
 }
 
@@ -175,6 +191,7 @@ TEST(WriteRow, AgreesWithPrintfOnShortNumbers) {
         std::string got;
         AppendNumber(got, value);
         ASSERT_EQ(got, expected) << value;
+        ASSERT_EQ(WrittenAsCell(value), expected) << value;
       }
     }
   }

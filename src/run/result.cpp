@@ -43,7 +43,7 @@ void WriteHeader(std::string& out, const Pairing& pairing) {
 
 char* WriteCell(char* to, double value) {
   *to++ = ',';
-  return value == value ? WriteNumber(to, value) : to;
+  return value == value ? WriteCellNumber(to, value) : to;
 }
 
 void WriteRow(std::string& out, double frequencyHz, double sdd21Db) {
