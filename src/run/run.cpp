@@ -114,6 +114,8 @@ struct FileOutcome {
   Note emptyCells;   // that a term was zero and its cells were left empty
   Note movedNote;    // where the table went with its folder, which was moved
   Note portsNote;    // that [Number of Ports] and the name's extension differ
+  // emptyCells in brief, for the box, of the name as given.
+  Note emptyCellsBrief = {};
 };
 
 // The note that the table went with its folder, which was moved while it was written, to
@@ -198,13 +200,17 @@ FileOutcome ConvertOneInput(const std::string& inputName, const TableRequest& ta
   Note emptyCells = state.emptyCell.empty()
                         ? Note{}
                         : EmptyCellNote(state.inputName, state.emptyCell, reader.settings.pairing);
-  return {std::move(failure),
-          rowsLeft,
-          std::move(state.note),
-          MixedModeNote(reader, state.inputName),
-          std::move(emptyCells),
-          std::move(movedNote),
-          PortCountNote(reader, state.inputName)};
+  FileOutcome outcome = {std::move(failure),
+                         rowsLeft,
+                         std::move(state.note),
+                         MixedModeNote(reader, state.inputName),
+                         std::move(emptyCells),
+                         std::move(movedNote),
+                         PortCountNote(reader, state.inputName)};
+  if (!state.emptyCell.empty()) {
+    outcome.emptyCellsBrief = EmptyCellBrief(inputName, state.emptyCell);
+  }
+  return outcome;
 }
 
 }  // namespace
@@ -245,7 +251,11 @@ int Main(const CommandLine& commandLine) {
     const FileOutcome outcome = ConvertOneInput(name, request.table, request.portsGiven);
     if (!outcome.portsNote.text.empty()) ReportNote(FormatNote(outcome.portsNote));
     if (!outcome.information.text.empty()) ReportNote(FormatNote(outcome.information));
-    if (!outcome.emptyCells.text.empty()) ReportNote(FormatNote(outcome.emptyCells));
+    // The box's notes of a file come in the order of its lines on standard error.
+    if (!outcome.emptyCells.text.empty()) {
+      ReportNote(FormatNote(outcome.emptyCells));
+      notes.push_back(outcome.emptyCellsBrief);
+    }
     if (!outcome.note.text.empty()) {
       ReportNote(FormatNote(outcome.note));
       notes.push_back(PortNumberingBrief(name, request.table.pairings.front()));
