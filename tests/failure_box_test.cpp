@@ -423,32 +423,32 @@ TEST(FailureBoxText, CountsAFileWithBothNotesOnceAndShowsThemInTheirOrder) {
       {"one file with both",
        1,
        {},
-       {{"board.s4p", kEmptyCells}, {"board.s4p", kCrossed}},
+       {{"board.s4p", kCrossed}, {"board.s4p", kEmptyCells}},
        "1 file converted, with 2 notes:\n"
        "\n"
-       "board.s4p: its first exact zero is SDC21 at\n"
-       "1000000000 Hz: zeros have no level in decibels, so\n"
-       "their cells are left empty\n"
        "board.s4p: its through paths look like S31 and S42,\n"
        "so SDD21 is a coupling value; convert again with\n"
        "--ports 1,2,3,4\n"
+       "board.s4p: its first exact zero is SDC21 at\n"
+       "1000000000 Hz: zeros have no level in decibels, so\n"
+       "their cells are left empty\n"
        "For a drop: --ports 1,2,3,4 at the end of a\n"
        "shortcut's target, or in a batch file."},
       {"one file with both of three",
        3,
        {},
-       {{"C:\\data\\a.s4p", kEmptyCells},
-        {"C:\\data\\a.s4p", kCrossed},
+       {{"C:\\data\\a.s4p", kCrossed},
+        {"C:\\data\\a.s4p", kEmptyCells},
         {"C:\\data\\c.s4p", kEmptyCells}},
        "3 files converted, 2 of them with a note:\n"
        "Folder: C:\\data\n"
        "\n"
-       "a.s4p: its first exact zero is SDC21 at 1000000000\n"
-       "Hz: zeros have no level in decibels, so their cells\n"
-       "are left empty\n"
        "a.s4p: its through paths look like S31 and S42, so\n"
        "SDD21 is a coupling value; convert again with\n"
        "--ports 1,2,3,4\n"
+       "a.s4p: its first exact zero is SDC21 at 1000000000\n"
+       "Hz: zeros have no level in decibels, so their cells\n"
+       "are left empty\n"
        "c.s4p: its first exact zero is SDC21 at 1000000000\n"
        "Hz: zeros have no level in decibels, so their cells\n"
        "are left empty\n"
@@ -459,7 +459,7 @@ TEST(FailureBoxText, CountsAFileWithBothNotesOnceAndShowsThemInTheirOrder) {
        4,
        {Failed("b.s4p", FailureCode::kTypeMismatch, "b.s4p", 9, "\"x\" is not a number"),
         Failed("d.s4p", FailureCode::kCannotOpenInput, "d.s4p", 0, "permission denied")},
-       {{"a.s4p", kEmptyCells}, {"a.s4p", kCrossed}, {"b.s4p", kEmptyCells}},
+       {{"a.s4p", kCrossed}, {"a.s4p", kEmptyCells}, {"b.s4p", kEmptyCells}},
        "4 files: 2 converted (1 with a note), 2 failed:\n"
        "\n"
        "b.s4p\n"
@@ -470,12 +470,12 @@ TEST(FailureBoxText, CountsAFileWithBothNotesOnceAndShowsThemInTheirOrder) {
        "failure 10: cannot open input: permission denied\n"
        "\n"
        "Notes:\n"
-       "a.s4p: its first exact zero is SDC21 at 1000000000\n"
-       "Hz: zeros have no level in decibels, so their cells\n"
-       "are left empty\n"
        "a.s4p: its through paths look like S31 and S42, so\n"
        "SDD21 is a coupling value; convert again with\n"
        "--ports 1,2,3,4\n"
+       "a.s4p: its first exact zero is SDC21 at 1000000000\n"
+       "Hz: zeros have no level in decibels, so their cells\n"
+       "are left empty\n"
        "b.s4p: its first exact zero is SDC21 at 1000000000\n"
        "Hz: zeros have no level in decibels, so their cells\n"
        "are left empty\n"
@@ -488,25 +488,25 @@ TEST(FailureBoxText, CountsAFileWithBothNotesOnceAndShowsThemInTheirOrder) {
     ExpectFits(box, c.what);
   }
 
-  // Too many to show whole: each text once, in the order they first come, below its files, a
-  // file with both named under each.
+  // Too many to show whole, in the order the run gives them, the port-numbering notes first:
+  // each text once, below its files, and a file with both named under each.
   std::vector<Note> notes;
-  for (int i = 0; i < 12; ++i) {
-    const std::string name = "C:\\lab\\pair " + std::to_string(i) + ".s4p";
-    notes.push_back({name, kEmptyCells});
-    if (i % 4 == 0) notes.push_back({name, kCrossed});
-  }
+  for (int i = 0; i < 12; i += 4)
+    notes.push_back({"C:\\lab\\" + std::to_string(i) + ".s4p", kCrossed});
+  for (int i = 0; i < 12; ++i)
+    notes.push_back({"C:\\lab\\" + std::to_string(i) + ".s4p", kEmptyCells});
   const std::string box = FailureBoxText(20, {}, notes);
   ExpectFits(box, "grouped");
   const std::vector<std::string> lines = Lines(box);
   EXPECT_EQ(lines[0], "20 files converted, 12 of them with a note:");
-  EXPECT_EQ(lines[3], "pair 0.s4p");
-  EXPECT_EQ(lines[14], "pair 11.s4p");
-  EXPECT_EQ(lines[15], "its first exact zero is SDC21 at 1000000000 Hz:");
-  EXPECT_EQ(lines[18], "pair 0.s4p");
-  EXPECT_EQ(lines[20], "pair 8.s4p");
-  EXPECT_EQ(lines[21], "its through paths look like S31 and S42, so SDD21 is");
-  EXPECT_EQ(lines.back(), "shortcut's target, or in a batch file.");
+  EXPECT_EQ(lines[3], "0.s4p");
+  EXPECT_EQ(lines[5], "8.s4p");
+  EXPECT_EQ(lines[6], "its through paths look like S31 and S42, so SDD21 is");
+  EXPECT_EQ(lines[8], "For a drop: --ports 1,2,3,4 at the end of a");
+  EXPECT_EQ(lines[10], "0.s4p");
+  EXPECT_EQ(lines[21], "11.s4p");
+  EXPECT_EQ(lines[22], "its first exact zero is SDC21 at 1000000000 Hz:");
+  EXPECT_EQ(lines.back(), "left empty");
 }
 
 TEST(FailureBoxText, NamesEveryNotedFileOnALineWithTheTextOnceAndADropsAdvice) {

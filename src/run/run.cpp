@@ -244,17 +244,19 @@ int Main(const CommandLine& commandLine) {
   const std::vector<std::string>& names = request.names;
   int status = 0;
   std::vector<FailedFile> failures;
+  // The box's notes: those that warn that a table is not the insertion loss first, then those of
+  // empty cells, so that a box too small for all of them drops the ones that only inform.
   std::vector<Note> notes;
+  std::vector<Note> emptyCellNotes;
   for (std::size_t index = 0; index < names.size(); ++index) {
     const std::string& name = names[index];
     BeginFile(name, index, names.size(), name == kStandardInputName);
     const FileOutcome outcome = ConvertOneInput(name, request.table, request.portsGiven);
     if (!outcome.portsNote.text.empty()) ReportNote(FormatNote(outcome.portsNote));
     if (!outcome.information.text.empty()) ReportNote(FormatNote(outcome.information));
-    // The box's notes of a file come in the order of its lines on standard error.
     if (!outcome.emptyCells.text.empty()) {
       ReportNote(FormatNote(outcome.emptyCells));
-      notes.push_back(outcome.emptyCellsBrief);
+      emptyCellNotes.push_back(outcome.emptyCellsBrief);
     }
     if (!outcome.note.text.empty()) {
       ReportNote(FormatNote(outcome.note));
@@ -268,6 +270,7 @@ int Main(const CommandLine& commandLine) {
     failures.push_back({name, *outcome.failure, outcome.rowsLeft});
     if (status == 0) status = static_cast<int>(outcome.failure->code);
   }
+  notes.insert(notes.end(), emptyCellNotes.begin(), emptyCellNotes.end());
   // Every note in the list is worth a box, even when every file converted.
   ShowFailures(names.size(), failures, notes);
   return status;
