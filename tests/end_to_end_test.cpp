@@ -1075,6 +1075,21 @@ TEST(WindowsBoxes, NotesAloneGiveAWarningBoxWhereABoxIsShown) {
       << dropped.boxes[0].text;
   ExpectSameTable(ReadFile(folder / "crossed.csv"), std::string(kHeader) + "1000000000,-60\r\n",
                   "crossed.csv");
+  // A term exactly zero as well: that note after the one that warns, and the file counted once.
+  const StartedOutcome both =
+      RunStarted(folder, {"--params", "SDD21,SDC21", "crossed.s4p", "a.s4p"}, Started::kDropped);
+  EXPECT_EQ(both.status, 0);
+  ASSERT_EQ(both.boxes.size(), 1u);
+  EXPECT_EQ(both.boxes[0].icon, 0x30u);
+  EXPECT_TRUE(Shows({Unwrapped(both.boxes[0].text), 0, both.boxes[0].cut},
+                    Unwrapped("2 files converted, 1 of them with a note:\n\ncrossed.s4p: its "
+                              "through paths look like S31 and S42, so SDD21 is a coupling value; "
+                              "convert again with --ports 1,2,3,4\ncrossed.s4p: its first exact "
+                              "zero is SDC21 at 1000000000 Hz: zeros have no level in decibels, "
+                              "so their cells are left empty\nFor a drop: --ports 1,2,3,4 at the "
+                              "end of a shortcut's target, or in a batch file.")));
+  ExpectSameTable(ReadFile(folder / "crossed.csv"),
+                  "\"f(hz)\",\"SDD21(db)\",\"SDC21(db)\"\r\n1000000000,-60,\r\n", "crossed.csv");
   // Standard error redirected: the note there, as always, and no box.
   const StartedOutcome logged =
       RunStarted(folder, {"crossed.s4p", "a.s4p"}, Started::kErrorsToAFile);

@@ -403,6 +403,112 @@ TEST(FailureBoxText, SaysHowManyRowsEachFailedFileLeft) {
   EXPECT_EQ(lines[4], "c.s4p: 10 cannot open input");
 }
 
+// The two notes a file can have in the box, as the run makes them.
+const std::string kEmptyCells =
+    "its first exact zero is SDC21 at 1000000000 Hz: zeros have no level in decibels, so their "
+    "cells are left empty";
+const std::string kCrossed =
+    "its through paths look like S31 and S42, so SDD21 is a coupling value; convert again with "
+    "--ports 1,2,3,4";
+
+TEST(FailureBoxText, CountsAFileWithBothNotesOnceAndShowsThemInTheirOrder) {
+  struct Case {
+    const char* what;
+    std::size_t files;
+    std::vector<FailedFile> failures;
+    std::vector<Note> notes;
+    std::string box;
+  };
+  const Case cases[] = {
+      {"one file with both",
+       1,
+       {},
+       {{"board.s4p", kCrossed}, {"board.s4p", kEmptyCells}},
+       "1 file converted, with 2 notes:\n"
+       "\n"
+       "board.s4p: its through paths look like S31 and S42,\n"
+       "so SDD21 is a coupling value; convert again with\n"
+       "--ports 1,2,3,4\n"
+       "board.s4p: its first exact zero is SDC21 at\n"
+       "1000000000 Hz: zeros have no level in decibels, so\n"
+       "their cells are left empty\n"
+       "For a drop: --ports 1,2,3,4 at the end of a\n"
+       "shortcut's target, or in a batch file."},
+      {"one file with both of three",
+       3,
+       {},
+       {{"C:\\data\\a.s4p", kCrossed},
+        {"C:\\data\\a.s4p", kEmptyCells},
+        {"C:\\data\\c.s4p", kEmptyCells}},
+       "3 files converted, 2 of them with a note:\n"
+       "Folder: C:\\data\n"
+       "\n"
+       "a.s4p: its through paths look like S31 and S42, so\n"
+       "SDD21 is a coupling value; convert again with\n"
+       "--ports 1,2,3,4\n"
+       "a.s4p: its first exact zero is SDC21 at 1000000000\n"
+       "Hz: zeros have no level in decibels, so their cells\n"
+       "are left empty\n"
+       "c.s4p: its first exact zero is SDC21 at 1000000000\n"
+       "Hz: zeros have no level in decibels, so their cells\n"
+       "are left empty\n"
+       "For a drop: --ports 1,2,3,4 at the end of a\n"
+       "shortcut's target, or in a batch file."},
+      // A failed file that left rows with empty cells is not counted among those converted.
+      {"beside failures",
+       4,
+       {Failed("b.s4p", FailureCode::kTypeMismatch, "b.s4p", 9, "\"x\" is not a number"),
+        Failed("d.s4p", FailureCode::kCannotOpenInput, "d.s4p", 0, "permission denied")},
+       {{"a.s4p", kCrossed}, {"a.s4p", kEmptyCells}, {"b.s4p", kEmptyCells}},
+       "4 files: 2 converted (1 with a note), 2 failed:\n"
+       "\n"
+       "b.s4p\n"
+       "failure 12: type mismatch: line 9: \"x\" is not a\n"
+       "number\n"
+       "\n"
+       "d.s4p\n"
+       "failure 10: cannot open input: permission denied\n"
+       "\n"
+       "Notes:\n"
+       "a.s4p: its through paths look like S31 and S42, so\n"
+       "SDD21 is a coupling value; convert again with\n"
+       "--ports 1,2,3,4\n"
+       "a.s4p: its first exact zero is SDC21 at 1000000000\n"
+       "Hz: zeros have no level in decibels, so their cells\n"
+       "are left empty\n"
+       "b.s4p: its first exact zero is SDC21 at 1000000000\n"
+       "Hz: zeros have no level in decibels, so their cells\n"
+       "are left empty\n"
+       "For a drop: --ports 1,2,3,4 at the end of a\n"
+       "shortcut's target, or in a batch file."},
+  };
+  for (const Case& c : cases) {
+    const std::string box = FailureBoxText(c.files, c.failures, c.notes);
+    EXPECT_EQ(box, c.box) << c.what;
+    ExpectFits(box, c.what);
+  }
+
+  // Too many to show whole, in the order the run gives them, the port-numbering notes first:
+  // each text once, below its files, and a file with both named under each.
+  std::vector<Note> notes;
+  for (int i = 0; i < 12; i += 4)
+    notes.push_back({"C:\\lab\\" + std::to_string(i) + ".s4p", kCrossed});
+  for (int i = 0; i < 12; ++i)
+    notes.push_back({"C:\\lab\\" + std::to_string(i) + ".s4p", kEmptyCells});
+  const std::string box = FailureBoxText(20, {}, notes);
+  ExpectFits(box, "grouped");
+  const std::vector<std::string> lines = Lines(box);
+  EXPECT_EQ(lines[0], "20 files converted, 12 of them with a note:");
+  EXPECT_EQ(lines[3], "0.s4p");
+  EXPECT_EQ(lines[5], "8.s4p");
+  EXPECT_EQ(lines[6], "its through paths look like S31 and S42, so SDD21 is");
+  EXPECT_EQ(lines[8], "For a drop: --ports 1,2,3,4 at the end of a");
+  EXPECT_EQ(lines[10], "0.s4p");
+  EXPECT_EQ(lines[21], "11.s4p");
+  EXPECT_EQ(lines[22], "its first exact zero is SDC21 at 1000000000 Hz:");
+  EXPECT_EQ(lines.back(), "left empty");
+}
+
 TEST(FailureBoxText, NamesEveryNotedFileOnALineWithTheTextOnceAndADropsAdvice) {
   std::vector<Note> notes;
   for (int i = 1; i <= 30; ++i) {

@@ -1,6 +1,7 @@
 #include "platform/failure_box.h"
 
 #include <algorithm>
+#include <set>
 
 #include "platform/windows_text.h"
 
@@ -117,9 +118,12 @@ std::string FailureCountLine(std::size_t fileCount, std::size_t failed, std::siz
          std::to_string(failed) + " failed:";
 }
 
-// The first line of a box with notes alone.
-std::string NoteCountLine(std::size_t fileCount, std::size_t noted) {
-  if (fileCount == 1) return "1 file converted, with a note:";
+// The first line of a box with `notes` alone, of `noted` files.
+std::string NoteCountLine(std::size_t fileCount, std::size_t noted, std::size_t notes) {
+  if (fileCount == 1) {
+    return notes == 1 ? "1 file converted, with a note:"
+                      : "1 file converted, with " + std::to_string(notes) + " notes:";
+  }
   return Files(fileCount) + " converted, " + std::to_string(noted) + " of them with a note:";
 }
 
@@ -273,13 +277,13 @@ NoteList NoteLines(const std::vector<Note>& notes, std::string_view shared, std:
   return {lines, shown};
 }
 
-// The notes of the files that converted.
+// The files that converted with a note, each once however many notes it has.
 std::size_t NotedAmongConverted(const std::vector<FailedFile>& failures,
                                 const std::vector<Note>& notes) {
-  return static_cast<std::size_t>(std::count_if(notes.begin(), notes.end(), [&](const Note& note) {
-    return std::none_of(failures.begin(), failures.end(),
-                        [&](const FailedFile& file) { return file.name == note.file; });
-  }));
+  std::set<std::string_view> noted;
+  for (const Note& note : notes) noted.insert(note.file);
+  for (const FailedFile& file : failures) noted.erase(file.name);
+  return noted.size();
 }
 
 // The box of a run whose files all converted, some with a note.
@@ -288,7 +292,8 @@ std::string NotesBoxText(std::size_t fileCount, const std::vector<Note>& notes,
   std::vector<std::string_view> names;
   for (const Note& note : notes) names.push_back(note.file);
   const std::string_view shared = SharedFolder(names);
-  std::vector<std::string> lines = Heading(NoteCountLine(fileCount, notes.size()), shared, room);
+  std::vector<std::string> lines =
+      Heading(NoteCountLine(fileCount, NotedAmongConverted({}, notes), notes.size()), shared, room);
   lines.emplace_back();
   const std::size_t budget = room.lines > lines.size() ? room.lines - lines.size() : 1;
   const std::vector<std::string> noteLines = NoteLines(notes, shared, budget, room).lines;

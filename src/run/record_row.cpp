@@ -178,6 +178,12 @@ Note EmptyCellNote(std::string_view inputName, std::string_view emptyCell, const
               " is zero, are left empty"};
 }
 
+Note EmptyCellBrief(std::string_view inputName, std::string_view emptyCell) {
+  return {std::string(inputName),
+          "its first exact zero is " + std::string(emptyCell) +
+              ": zeros have no level in decibels, so their cells are left empty"};
+}
+
 Note PortNumberingNote(const ReaderState& reader, std::string_view inputName) {
   const Pairing& pairing = reader.settings.pairing;
   if (pairing.mixedMode) return {};

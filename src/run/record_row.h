@@ -39,6 +39,10 @@ std::string EmptyCellText(const ReaderState& reader, int column);
 // first (EmptyCellText): one line. Never fails.
 Note EmptyCellNote(std::string_view inputName, std::string_view emptyCell, const Pairing& pairing);
 
+// The same note in brief, for a summary of the run beside its failures: the first cell left
+// empty, `emptyCell` (EmptyCellText), and why such cells are. Never fails.
+Note EmptyCellBrief(std::string_view inputName, std::string_view emptyCell);
+
 // The note for a single-ended file whose first record shows the through paths as the other
 // way's rather than this way's (by default S31 and S42 rather than S21 and S43, its ports
 // numbered 1 and 2 at one end, 3 and 4 at the other): of `inputName`, what was seen and the

@@ -114,6 +114,8 @@ struct FileOutcome {
   Note emptyCells;   // that a term was zero and its cells were left empty
   Note movedNote;    // where the table went with its folder, which was moved
   Note portsNote;    // that [Number of Ports] and the name's extension differ
+  // emptyCells in brief, for the box, of the name as given.
+  Note emptyCellsBrief = {};
 };
 
 // The note that the table went with its folder, which was moved while it was written, to
@@ -198,13 +200,17 @@ FileOutcome ConvertOneInput(const std::string& inputName, const TableRequest& ta
   Note emptyCells = state.emptyCell.empty()
                         ? Note{}
                         : EmptyCellNote(state.inputName, state.emptyCell, reader.settings.pairing);
-  return {std::move(failure),
-          rowsLeft,
-          std::move(state.note),
-          MixedModeNote(reader, state.inputName),
-          std::move(emptyCells),
-          std::move(movedNote),
-          PortCountNote(reader, state.inputName)};
+  FileOutcome outcome = {std::move(failure),
+                         rowsLeft,
+                         std::move(state.note),
+                         MixedModeNote(reader, state.inputName),
+                         std::move(emptyCells),
+                         std::move(movedNote),
+                         PortCountNote(reader, state.inputName)};
+  if (!state.emptyCell.empty()) {
+    outcome.emptyCellsBrief = EmptyCellBrief(inputName, state.emptyCell);
+  }
+  return outcome;
 }
 
 }  // namespace
@@ -238,14 +244,20 @@ int Main(const CommandLine& commandLine) {
   const std::vector<std::string>& names = request.names;
   int status = 0;
   std::vector<FailedFile> failures;
+  // The box's notes: those that warn that a table is not the insertion loss first, then those of
+  // empty cells, so that a box too small for all of them drops the ones that only inform.
   std::vector<Note> notes;
+  std::vector<Note> emptyCellNotes;
   for (std::size_t index = 0; index < names.size(); ++index) {
     const std::string& name = names[index];
     BeginFile(name, index, names.size(), name == kStandardInputName);
     const FileOutcome outcome = ConvertOneInput(name, request.table, request.portsGiven);
     if (!outcome.portsNote.text.empty()) ReportNote(FormatNote(outcome.portsNote));
     if (!outcome.information.text.empty()) ReportNote(FormatNote(outcome.information));
-    if (!outcome.emptyCells.text.empty()) ReportNote(FormatNote(outcome.emptyCells));
+    if (!outcome.emptyCells.text.empty()) {
+      ReportNote(FormatNote(outcome.emptyCells));
+      emptyCellNotes.push_back(outcome.emptyCellsBrief);
+    }
     if (!outcome.note.text.empty()) {
       ReportNote(FormatNote(outcome.note));
       notes.push_back(PortNumberingBrief(name, request.table.pairings.front()));
@@ -258,6 +270,7 @@ int Main(const CommandLine& commandLine) {
     failures.push_back({name, *outcome.failure, outcome.rowsLeft});
     if (status == 0) status = static_cast<int>(outcome.failure->code);
   }
+  notes.insert(notes.end(), emptyCellNotes.begin(), emptyCellNotes.end());
   // Every note in the list is worth a box, even when every file converted.
   ShowFailures(names.size(), failures, notes);
   return status;
