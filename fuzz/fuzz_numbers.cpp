@@ -1,6 +1,6 @@
 // Fuzz target: reading and writing numbers. A field that reads as a number must read as
-// from_chars reads the same digits, and every double written must read back to the value
-// rounded to fifteen digits that printf gives.
+// from_chars reads the same digits, and every double must be written, by both writers, as
+// printf's fifteen digits.
 #include <charconv>
 #include <cmath>
 #include <cstddef>
@@ -35,5 +35,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   char printed[64];
   std::snprintf(printed, sizeof printed, "%.15g", number.value);
   if (written != printed) std::abort();
+  char cell[tarnwick::kNumberRoom];
+  if (std::string_view(cell, tarnwick::WriteCellNumber(cell, number.value)) != printed) {
+    std::abort();
+  }
   return 0;
 }
