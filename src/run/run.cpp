@@ -110,12 +110,11 @@ struct FileOutcome {
   std::optional<RunFailure> failure;
   std::optional<std::uint64_t> rowsLeft;  // the rows of the table left after a failure
   Note note;
-  Note information;  // what a mixed-mode file declares
-  Note emptyCells;   // that a term was zero and its cells were left empty
-  Note movedNote;    // where the table went with its folder, which was moved
-  Note portsNote;    // that [Number of Ports] and the name's extension differ
-  // emptyCells in brief, for the box, of the name as given.
-  Note emptyCellsBrief = {};
+  Note information;      // what a mixed-mode file declares
+  Note emptyCells;       // that a term was zero and its cells were left empty
+  Note emptyCellsBrief;  // the same in brief, for the box, of the name as given
+  Note movedNote;        // where the table went with its folder, which was moved
+  Note portsNote;        // that [Number of Ports] and the name's extension differ
 };
 
 // The note that the table went with its folder, which was moved while it was written, to
@@ -197,20 +196,16 @@ FileOutcome ConvertOneInput(const std::string& inputName, const TableRequest& ta
   std::optional<RunFailure> failure = standardInput
                                           ? ConvertStandardInput(state)
                                           : ConvertIntoResultFile(state, movedNote, rowsLeft);
-  Note emptyCells = state.emptyCell.empty()
-                        ? Note{}
-                        : EmptyCellNote(state.inputName, state.emptyCell, reader.settings.pairing);
-  FileOutcome outcome = {std::move(failure),
-                         rowsLeft,
-                         std::move(state.note),
-                         MixedModeNote(reader, state.inputName),
-                         std::move(emptyCells),
-                         std::move(movedNote),
-                         PortCountNote(reader, state.inputName)};
+  Note emptyCells;
+  Note emptyCellsBrief;
   if (!state.emptyCell.empty()) {
-    outcome.emptyCellsBrief = EmptyCellBrief(inputName, state.emptyCell);
+    emptyCells = EmptyCellNote(state.inputName, state.emptyCell, reader.settings.pairing);
+    emptyCellsBrief = EmptyCellBrief(inputName, state.emptyCell);
   }
-  return outcome;
+  return {std::move(failure),    rowsLeft,
+          std::move(state.note), MixedModeNote(reader, state.inputName),
+          std::move(emptyCells), std::move(emptyCellsBrief),
+          std::move(movedNote),  PortCountNote(reader, state.inputName)};
 }
 
 }  // namespace
